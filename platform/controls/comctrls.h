@@ -1,0 +1,274 @@
+#pragma once
+// The tree view and the list view. Nodes and rows are the library's own objects, presented to a
+// QTreeView through item models; an update lock (BeginUpdate/EndUpdate, nested) batches every
+// change so that the view repaints once when the last lock is released.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "classes/stringlist.h"
+#include "controls/controls.h"
+
+class QTreeView;
+
+namespace host {
+
+class TImageList;
+class TTreeNodes;
+class TCustomTreeView;
+class TTreeModel;  // private to the library
+class TListModel;  // private to the library
+
+class TTreeNode {
+public:
+    const String& Text() const { return FText; }
+    void SetText(const String& text);
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int index);
+    int SelectedIndex() const { return FSelectedIndex; }
+    void SetSelectedIndex(int index);
+
+    TTreeNode* Parent() const { return FParent; }
+    int Level() const;  // 0 at the top
+    int Index() const;  // position among its siblings
+    int Count() const { return static_cast<int>(FChildren.size()); }
+    TTreeNode* Item(int index) const;
+    bool HasChildren() const { return !FChildren.empty(); }
+    TTreeNode* getFirstChild() const;
+    TTreeNode* GetNextChild(TTreeNode* child) const;  // the child after it, or none
+    TTreeNode* getNextSibling() const;
+    TTreeNode* GetLastChild() const;
+
+    bool Expanded() const { return FExpanded; }
+    void SetExpanded(bool expanded);  // raises the tree's Expand/Collapse hooks on a change
+    void Expand(bool recurse);
+    void Collapse(bool recurse);
+    bool Selected() const;
+    void SetSelected(bool selected);
+
+    void Delete();          // removes the node and its subtree
+    void DeleteChildren();  // removes its subtree
+    TTreeNodes* Owner() const { return FOwner; }
+    TCustomTreeView* TreeView() const;
+
+private:
+    friend class TTreeNodes;
+    friend class TTreeModel;
+    TTreeNode(TTreeNodes* owner, TTreeNode* parent, String text);
+
+    String FText;
+    TTreeNodes* FOwner;
+    TTreeNode* FParent;
+    std::vector<std::unique_ptr<TTreeNode>> FChildren;
+    int32_t FIndex = 0;  // position in the parent's list, kept current
+    int16_t FImageIndex = 0;
+    int16_t FSelectedIndex = 0;
+    bool FExpanded = false;
+};
+
+class TTreeNodes {
+public:
+    explicit TTreeNodes(TCustomTreeView* owner);
+    ~TTreeNodes();
+
+    void BeginUpdate();
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+    void Clear();
+    // A new last sibling of Sibling (a new top-level node when Sibling is none).
+    TTreeNode* Add(TTreeNode* Sibling, const String& S);
+    // A new last child of Parent (a new top-level node when Parent is none).
+    TTreeNode* AddChild(TTreeNode* Parent, const String& S);
+    void Delete(TTreeNode* Node);
+
+    int Count() const;  // every node of the tree
+    int TopLevelCount() const { return static_cast<int>(FRoots.size()); }
+    TTreeNode* TopLevel(int index) const;
+    TTreeNode* GetFirstNode() const;
+
+    // Grows with every removal of nodes (Delete, DeleteChildren, Clear): a caller that let
+    // handlers run compares it to tell whether any node it holds may have gone.
+    uint64_t DeletionStamp() const { return FDeletionStamp; }
+
+    TCustomTreeView* Owner() const { return FOwner; }
+
+private:
+    friend class TTreeNode;
+    friend class TTreeModel;
+    friend class TCustomTreeView;
+    TCustomTreeView* FOwner;
+    std::vector<std::unique_ptr<TTreeNode>> FRoots;
+    int FUpdateCount = 0;
+    int FCount = 0;
+    uint64_t FDeletionStamp = 0;
+};
+
+using TTVExpandedEvent = TEvent<void(TObject* Sender, TTreeNode* Node)>;
+using TTVChangedEvent = TEvent<void(TObject* Sender, TTreeNode* Node)>;
+
+class TCustomTreeView : public TWinControl {
+public:
+    explicit TCustomTreeView(TComponent* AOwner);
+    ~TCustomTreeView() override;
+
+    TTreeNodes* Items() const { return FItems.get(); }
+    TTreeNode* Selected() const { return FSelected; }
+    void SetSelected(TTreeNode* node);  // none clears the selection
+    TImageList* Images() const { return FImages; }
+    void SetImages(TImageList* images);  // watched for its destruction
+    QTreeView* View() const { return FView; }
+    // Viewport rectangle of a node's row (for tests and drag code); empty when not visible.
+    bool NodeRect(TTreeNode* node, int& x, int& y, int& width, int& height) const;
+
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool v) { FReadOnly = v; }
+    bool ShowButtons() const;
+    void SetShowButtons(bool v);
+    bool ShowRoot() const;
+    void SetShowRoot(bool v);
+    bool HideSelection() const;
+    void SetHideSelection(bool v);
+
+    TTVExpandedEvent OnExpanded;
+    TTVExpandedEvent OnCollapsed;
+    TTVChangedEvent OnChange;  // the selection changed
+    TNotifyEvent OnClick;
+
+    const TClassInfo& ClassType() const override;
+    static const TClassInfo& StaticClassType();
+
+protected:
+    // Called once a node has expanded, by the user or by code; raises OnExpanded.
+    virtual void Expand(TTreeNode* Node);
+    // Called once a node has collapsed; raises OnCollapsed.
+    virtual void Collapse(TTreeNode* Node);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TTreeNode;
+    friend class TTreeNodes;
+    friend class TTreeModel;
+    std::unique_ptr<TTreeNodes> FItems;
+    TTreeModel* FModel = nullptr;
+    QTreeView* FView = nullptr;
+    TTreeNode* FSelected = nullptr;
+    TImageList* FImages = nullptr;
+    bool FReadOnly = true;
+};
+
+class TTreeView : public TCustomTreeView {
+public:
+    explicit TTreeView(TComponent* AOwner);
+    const TClassInfo& ClassType() const override;
+    static const TClassInfo& StaticClassType();
+};
+
+// ---- list view ----
+
+class TListItems;
+
+class TListItem {
+public:
+    const String& Caption() const { return FCaption; }
+    void SetCaption(const String& caption);
+    // The texts of the columns after the first; SubItems().Add fills the next column.
+    class TSubItems {
+    public:
+        int Add(const String& s);
+        int Count() const { return static_cast<int>(FItem->FSubItems.size()); }
+        const String& Strings(int index) const;
+
+    private:
+        friend class TListItem;
+        explicit TSubItems(TListItem* item) : FItem(item) {}
+        TListItem* FItem;
+    };
+    TSubItems SubItems() { return TSubItems(this); }
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int index);
+    int Index() const;
+    TListItems* Owner() const { return FOwner; }
+    void Delete();
+
+private:
+    friend class TListItems;
+    friend class TListModel;
+    explicit TListItem(TListItems* owner) : FOwner(owner) {}
+    TListItems* FOwner;
+    String FCaption;
+    std::vector<String> FSubItems;
+    int32_t FImageIndex = -1;
+};
+
+class TListView;
+
+class TListItems {
+public:
+    explicit TListItems(TListView* owner);
+    ~TListItems();
+    void BeginUpdate();
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+    void Clear();
+    TListItem* Add();  // an empty row appended at the end
+    int Count() const { return static_cast<int>(FRows.size()); }
+    TListItem* Item(int index) const;
+    void Delete(int index);
+    TListView* Owner() const { return FOwner; }
+
+private:
+    friend class TListItem;
+    friend class TListModel;
+    TListView* FOwner;
+    std::vector<std::unique_ptr<TListItem>> FRows;
+    int FUpdateCount = 0;
+};
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+struct TListColumn {
+    String Caption;
+    int Width = 100;
+    TAlignment Alignment = TAlignment::taLeftJustify;
+};
+
+enum class TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+
+class TListView : public TWinControl {
+public:
+    explicit TListView(TComponent* AOwner);
+    ~TListView() override;
+
+    TListItems* Items() const { return FItems.get(); }
+    // Columns are the application's: add them before rows need them.
+    int AddColumn(const String& caption, int width = 100,
+                  TAlignment alignment = TAlignment::taLeftJustify);
+    int ColumnCount() const { return static_cast<int>(FColumns.size()); }
+    const TListColumn& Column(int index) const { return FColumns.at(index); }
+    void ClearColumns();
+    TViewStyle ViewStyle() const { return FViewStyle; }
+    void SetViewStyle(TViewStyle style);
+    TImageList* SmallImages() const { return FSmallImages; }
+    void SetSmallImages(TImageList* images);
+    TListItem* Selected() const;
+    QTreeView* View() const { return FView; }
+
+    const TClassInfo& ClassType() const override;
+    static const TClassInfo& StaticClassType();
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TListItems;
+    friend class TListItem;
+    friend class TListModel;
+    std::unique_ptr<TListItems> FItems;
+    std::vector<TListColumn> FColumns;
+    TListModel* FModel = nullptr;
+    QTreeView* FView = nullptr;
+    TViewStyle FViewStyle = TViewStyle::vsReport;
+    TImageList* FSmallImages = nullptr;
+};
+
+}  // namespace host

@@ -1,0 +1,51 @@
+#pragma once
+// The application and the screen: message processing, exception handling, the cursor.
+#include <exception>
+
+#include "classes/classes.h"
+
+class QApplication;
+
+namespace host {
+
+using TCursor = int16_t;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crHourGlass = -11;
+
+// Screen->Cursor is the cursor of all the application's windows, shown as Qt's application
+// override cursor; crDefault removes the override.
+class TScreen {
+public:
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor cursor);
+
+private:
+    TCursor FCursor = crDefault;
+};
+
+using TExceptionEvent = TEvent<void(TObject* Sender, const std::exception& E)>;
+
+class TApplication : public TComponent {
+public:
+    TApplication() : TComponent(nullptr) {}
+
+    // Handles every pending event of the user-interface thread, then returns.
+    void ProcessMessages();
+    // Gives an exception that reached the message loop to OnException, or, without a handler,
+    // reports it on standard error (never a modal dialog).
+    void HandleException(const std::exception& E);
+    // Runs the Qt event loop until the last window closes or Terminate is called.
+    int Run();
+    void Terminate();
+
+    TExceptionEvent OnException;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+
+}  // namespace host

@@ -1,0 +1,57 @@
+#pragma once
+// Bitmaps and image lists.
+#include <memory>
+#include <vector>
+
+#include "classes/classes.h"
+
+class QImage;
+class QPixmap;
+
+namespace host {
+
+class TBitmap : public TPersistent {
+public:
+    TBitmap();
+    ~TBitmap() override;
+
+    // Reads FileName (relative names against the current directory), replacing the picture.
+    // EFOpenError when the file cannot be opened, EInvalidGraphic when it holds no bitmap.
+    void LoadFromFile(const String& FileName);
+    int Width() const;
+    int Height() const;
+    bool Empty() const;
+    const QImage& Image() const;
+    void SetImage(const QImage& image);
+
+private:
+    std::unique_ptr<QImage> FImage;
+};
+
+// Images of one size, 16 by 16 pixels by default.
+class TImageList : public TComponent {
+public:
+    explicit TImageList(TComponent* AOwner);
+    ~TImageList() override;
+
+    // Copies the bitmap's current picture as one new image; returns its index (0, 1, 2 ...).
+    // No mask: the picture is used as it is.
+    int Add(TBitmap* Image, TBitmap* Mask);
+    int Count() const { return static_cast<int>(FImages.size()); }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    const QPixmap& Pixmap(int index) const;
+    // Raised (after the change) whenever images are added or removed.
+    TNotifyEvent OnChange;
+    void Clear();
+
+    const TClassInfo& ClassType() const override;
+    static const TClassInfo& StaticClassType();
+
+private:
+    int FWidth = 16;
+    int FHeight = 16;
+    std::vector<std::unique_ptr<QPixmap>> FImages;
+};
+
+}  // namespace host

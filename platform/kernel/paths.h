@@ -1,0 +1,29 @@
+#pragma once
+// The one place that turns a drive path into a host path.
+//
+// "C:\Windows\System" on a drive mapped onto /srv/c gives /srv/c/windows/system when that is
+// how the folders are spelled: each name is looked up exactly first, then case-insensitively.
+// "." and ".." are resolved lexically and never climb above the drive's root. A path without a
+// drive ("sub\file.txt", "\dir") resolves against the current directory.
+#include <optional>
+
+#include "rtl/strings.h"
+
+namespace host {
+
+struct THostPath {
+    String Path;          // the host path
+    char Drive = 0;       // the drive letter, or 0 when the path lies on no drive
+    String DrivePath;     // the normalised drive path (C:\Windows), empty when Drive is 0
+};
+
+// None when the path names a drive that does not exist or has no medium.
+std::optional<THostPath> ResolveDrivePath(const String& path);
+
+// The process's current directory. Changing it also changes the host process's own working
+// directory, so relative host paths agree. Returns an errno value, 0 on success.
+int SetCurrentDirectoryPath(const String& drivePath);
+// The current directory as a drive path, or the host path when no drive holds it.
+String CurrentDirectoryPath();
+
+}  // namespace host

@@ -1,0 +1,22 @@
+#pragma once
+// Byte strings and case mapping. Strings are UTF-8 byte strings on Linux.
+#include <string>
+
+namespace host {
+
+using String = std::string;
+
+// ASCII letters only; every other byte is unchanged.
+String UpperCase(const String& s);
+String LowerCase(const String& s);
+char UpCase(char c);
+
+// Letters by the user's locale (UTF-8 aware); multi-byte characters keep their length where the
+// locale's mapping would change it, and invalid byte sequences pass through unchanged.
+String AnsiUpperCaseFileName(const String& s);
+String AnsiLowerCaseFileName(const String& s);
+
+// Case-insensitive comparison by the user's locale: <0, 0, >0. Used by sorted string lists.
+int AnsiCompareText(const String& a, const String& b);
+
+}  // namespace host
