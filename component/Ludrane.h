@@ -20,7 +20,7 @@ enum TLudraneOption : uint8_t {
 
 // A set of TLudraneOption in one byte: the member with ordinal n is bit n.
 class TLudraneOptions {
-public:
+  public:
     constexpr TLudraneOptions() = default;
     constexpr TLudraneOptions(std::initializer_list<TLudraneOption> members) {
         for (auto m : members) FBits |= static_cast<uint8_t>(1u << m);
@@ -43,7 +43,7 @@ public:
     constexpr bool Empty() const { return FBits == 0; }
     friend constexpr bool operator==(TLudraneOptions, TLudraneOptions) = default;
 
-private:
+  private:
     uint8_t FBits = 0;
 };
 static_assert(sizeof(TLudraneOption) == 1 && sizeof(TLudraneOptions) == 1);
@@ -54,7 +54,7 @@ using TChangeDirectory = host::TEvent<void(String NewDir)>;
 using TDriveNotAvailable = host::TEvent<void(String Dir)>;
 
 class TSorvane : public host::TTreeView {
-public:
+  public:
     explicit TSorvane(host::TComponent* AOwner);
     ~TSorvane() override;
 
@@ -95,11 +95,19 @@ public:
     const host::TClassInfo& ClassType() const override;
     static const host::TClassInfo& StaticClassType();
 
-protected:
+  protected:
     void Expand(host::TTreeNode* Node) override;
     void Notification(host::TComponent* AComponent, host::TOperation Operation) override;
 
-private:
+  private:
+    // Handlers run from Application->ProcessMessages() during a rebuild and during every fill
+    // of subfolders; these keep the work that is under way from reaching freed memory.
+    using TAliveToken = std::shared_ptr<bool>;  // false once the control is destroyed
+    bool AddDriveToTree(const String& DriveName, host::TStringList& Folders,
+                        const TAliveToken& Alive, uint64_t Stamp);
+    bool FillSubDirectories(host::TTreeNode* Node);
+    bool HandleLeftButtonUp();
+
     TLudraneOptions FListOptions;
     String FFileDateTimeMask;
     TDriveNotAvailable FOnDriveNotAvailable;
@@ -111,6 +119,8 @@ private:
     TChangeDirectory FOnChangeDirectory;
     String FVersion;
     std::unique_ptr<host::TBitmap> FBitmap;
+    TAliveToken FAlive = std::make_shared<bool>(true);
+    bool FRebuilding = false;
 };
 
 }  // namespace Ludrane
