@@ -1,0 +1,79 @@
+#pragma once
+// Timing, memory and result digests shared by the benchmark programs. Standard C++ and POSIX
+// only, so the plain programs stay free of Qt and of the class library.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace bench {
+
+// Wall time since construction, in seconds.
+class Stopwatch {
+  public:
+    Stopwatch() : FStart(std::chrono::steady_clock::now()) {}
+    double Seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+    }
+
+  private:
+    std::chrono::steady_clock::time_point FStart;
+};
+
+// Resident set size of this process, in bytes (second field of /proc/self/statm, in pages).
+inline long long ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long long sizePages = 0, residentPages = 0;
+    statm >> sizePages >> residentPages;
+    return residentPages * sysconf(_SC_PAGESIZE);
+}
+
+// FNV-1a over a sequence of texts; a separator byte keeps "ab","c" apart from "a","bc".
+class Digest {
+  public:
+    void Add(std::string_view text) {
+        for (unsigned char c : text) Mix(c);
+        Mix(0x1F);
+    }
+    void Add(long long value) { Add(std::to_string(value)); }
+    std::string Hex() const {
+        char buffer[17];
+        std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(FHash));
+        return buffer;
+    }
+
+  private:
+    void Mix(unsigned char c) {
+        FHash ^= c;
+        FHash *= 1099511628211ull;
+    }
+    uint64_t FHash = 14695981039346656037ull;
+};
+
+// One "key=value" line of a run's report; bench/run reads them back.
+inline void Report(const char* key, const std::string& value) {
+    std::printf("%s=%s\n", key, value.c_str());
+}
+inline void Report(const char* key, long long value) {
+    std::printf("%s=%lld\n", key, value);
+}
+inline void Report(const char* key, double value) {
+    std::printf("%s=%.6f\n", key, value);
+}
+
+// A folder's name as the tree shows it: ASCII capitals made small, then the first byte made an
+// ASCII capital.
+inline std::string FolderCaption(std::string_view name) {
+    std::string caption(name);
+    for (char& c : caption)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!caption.empty() && caption[0] >= 'a' && caption[0] <= 'z')
+        caption[0] = static_cast<char>(caption[0] - 'a' + 'A');
+    return caption;
+}
+
+}  // namespace bench

@@ -1,0 +1,242 @@
+// The plain programs the control is measured against: the same file-system work with no GUI,
+// written directly on readdir and stat.
+//
+//   bench_plain execute ROOT     the folder tree of a drive root, two levels deep
+//   bench_plain countfiles DIR   the number of files in a folder and their 32-bit size sum
+//   bench_plain listfiles DIR    one formatted row per file (name, size, date) in memory
+//
+// Each prints key=value lines: seconds, the result's size, a digest of the result (the control
+// prints the same digest for the same result) and the growth of resident memory.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "measure.h"
+
+namespace {
+
+// ---- execute: drive root, first level sorted, second level below folders that have one ----
+
+struct FolderNode {
+    std::string caption;
+    std::string name;  // as spelled on disk
+    std::vector<FolderNode> children;
+};
+
+// Hidden or system by the DOS attribute extended attribute ("0x2", "0x4" ...).
+bool DosHiddenOrSystem(const std::string& path) {
+    char value[32];
+    ssize_t length = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    if (length <= 0) return false;
+    value[length] = '\0';
+    long bits = std::strtol(value, nullptr, 0);
+    return (bits & 0x6) != 0;
+}
+
+// A folder the tree shows: not a dot name, a directory (following links), not hidden or system.
+bool IsVisibleFolder(const std::string& parent, int parentFd, const dirent* entry) {
+    if (entry->d_name[0] == '.') return false;
+    bool isDir = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+        struct stat st;
+        isDir = fstatat(parentFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    return isDir && !DosHiddenOrSystem(parent + "/" + entry->d_name);
+}
+
+// Calls visit(entry) for each visible subfolder until it returns false.
+template <class Visit>
+void ForEachVisibleFolder(const std::string& path, Visit visit) {
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        if (IsVisibleFolder(path, dirfd(dir), entry) && !visit(entry)) break;
+    }
+    closedir(dir);
+}
+
+bool HasVisibleSubfolder(const std::string& path) {
+    bool found = false;
+    ForEachVisibleFolder(path, [&](const dirent*) {
+        found = true;
+        return false;  // the first one answers the question
+    });
+    return found;
+}
+
+void ListSubfolders(const std::string& path, std::vector<FolderNode>& into) {
+    ForEachVisibleFolder(path, [&](const dirent* entry) {
+        into.push_back({bench::FolderCaption(entry->d_name), entry->d_name, {}});
+        return true;
+    });
+}
+
+std::vector<FolderNode> BuildFolderTree(const std::string& root) {
+    std::vector<FolderNode> firstLevel;
+    ListSubfolders(root, firstLevel);
+    auto lessIgnoringCase = [](const FolderNode& a, const FolderNode& b) {
+        return strcasecmp(a.caption.c_str(), b.caption.c_str()) < 0;
+    };
+    auto sameIgnoringCase = [](const FolderNode& a, const FolderNode& b) {
+        return strcasecmp(a.caption.c_str(), b.caption.c_str()) == 0;
+    };
+    std::stable_sort(firstLevel.begin(), firstLevel.end(), lessIgnoringCase);
+    firstLevel.erase(std::unique(firstLevel.begin(), firstLevel.end(), sameIgnoringCase),
+                     firstLevel.end());
+    for (FolderNode& folder : firstLevel) {
+        std::string path = root + "/" + folder.name;
+        if (HasVisibleSubfolder(path)) ListSubfolders(path, folder.children);
+    }
+    return firstLevel;
+}
+
+int RunExecute(const std::string& root) {
+    long long residentBefore = bench::ResidentBytes();
+    bench::Stopwatch watch;
+    std::vector<FolderNode> tree = BuildFolderTree(root);
+    double seconds = watch.Seconds();
+    long long residentGrowth = bench::ResidentBytes() - residentBefore;
+
+    long long nodes = 1;  // the drive
+    bench::Digest digest;
+    for (const FolderNode& folder : tree) {
+        nodes += 1 + static_cast<long long>(folder.children.size());
+        digest.Add(folder.caption);
+        digest.Add(static_cast<long long>(folder.children.size()));
+        for (const FolderNode& child : folder.children) digest.Add(child.caption);
+    }
+    bench::Report("seconds", seconds);
+    bench::Report("nodes", nodes);
+    bench::Report("digest", digest.Hex());
+    bench::Report("rss_growth", residentGrowth);
+    return 0;
+}
+
+// ---- countfiles and listfiles: every entry of one folder that is not a folder ----
+
+// Calls visit(name, stat) for every entry of the folder that is not a directory.
+template <class Visit>
+bool ForEachFile(const std::string& path, Visit visit) {
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return false;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        struct stat st;
+        if (fstatat(dirfd(dir), name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
+        visit(name, st);
+    }
+    closedir(dir);
+    return true;
+}
+
+// The size the file search reports: the low 32 bits of the byte size, signed.
+int32_t Size32(const struct stat& st) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(st.st_size)));
+}
+
+int RunCountFiles(const std::string& folder) {
+    bench::Stopwatch watch;
+    long long count = 0;
+    uint32_t total = 0;
+    if (!ForEachFile(folder, [&](const char*, const struct stat& st) {
+            ++count;
+            total += static_cast<uint32_t>(Size32(st));
+        }))
+        std::fprintf(stderr, "cannot read %s\n", folder.c_str());
+    double seconds = watch.Seconds();
+    bench::Report("seconds", seconds);
+    bench::Report("files", count);
+    bench::Report("total", static_cast<long long>(static_cast<int32_t>(total)));
+    return 0;
+}
+
+struct FileRow {
+    std::string caption;
+    std::string size;
+    std::string date;
+};
+
+std::string AsciiLower(const char* name) {
+    std::string s(name);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// 1234567 -> "1,234,567"; an empty file shows 1.
+std::string GroupedSize(int32_t size) {
+    if (size == 0) size = 1;
+    char digits[16];
+    int length = std::snprintf(digits, sizeof digits, "%d", size);
+    int sign = size < 0 ? 1 : 0;
+    std::string text(digits, digits + sign);
+    for (int i = sign; i < length; ++i) {
+        if (i > sign && (length - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+// mm/dd/yyyy hh:mm:ss of the local last-write time, at the two-second resolution of the
+// packed file date.
+std::string FileDate(const struct stat& st) {
+    std::tm local{};
+    time_t mtime = st.st_mtim.tv_sec;
+    localtime_r(&mtime, &local);
+    local.tm_sec &= ~1;
+    char text[32];
+    std::strftime(text, sizeof text, "%m/%d/%Y %H:%M:%S", &local);
+    return text;
+}
+
+int RunListFiles(const std::string& folder) {
+    long long residentBefore = bench::ResidentBytes();
+    bench::Stopwatch watch;
+    std::vector<FileRow> rows;
+    if (!ForEachFile(folder, [&](const char* name, const struct stat& st) {
+            rows.push_back({AsciiLower(name), GroupedSize(Size32(st)), FileDate(st)});
+        }))
+        std::fprintf(stderr, "cannot read %s\n", folder.c_str());
+    double seconds = watch.Seconds();
+    long long residentGrowth = bench::ResidentBytes() - residentBefore;
+
+    long long textBytes = 0;
+    bench::Digest digest;
+    for (const FileRow& row : rows) {
+        textBytes += static_cast<long long>(row.caption.size() + row.size.size() + row.date.size());
+        digest.Add(row.caption);
+        digest.Add(row.size);
+        digest.Add(row.date);
+    }
+    bench::Report("seconds", seconds);
+    bench::Report("rows", static_cast<long long>(rows.size()));
+    bench::Report("text_bytes", textBytes);
+    bench::Report("digest", digest.Hex());
+    bench::Report("rss_growth", residentGrowth);
+    if (!rows.empty())
+        bench::Report("first_row", rows[0].caption + " | " + rows[0].size + " | " + rows[0].date);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "execute") == 0) return RunExecute(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "countfiles") == 0) return RunCountFiles(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "listfiles") == 0) return RunListFiles(argv[2]);
+    std::fprintf(stderr, "usage: %s execute|countfiles|listfiles PATH\n", argv[0]);
+    return 2;
+}
