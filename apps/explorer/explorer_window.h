@@ -1,0 +1,71 @@
+#pragma once
+// The explorer's main window: the folder tree on the left, its linked file list on the right,
+// a status bar with the statistics of the folder last entered, and a toolbar that switches the
+// tree's list options and edits its date mask.
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Ludrane.h"
+#include "event_log.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QSplitter;
+
+namespace explorer {
+
+// Creates the folder tree with the given owner (the linked-in class, or a package's).
+using TreeFactory = std::function<Ludrane::TSorvane*(host::TComponent* owner)>;
+
+// The options a file explorer starts with: the list with names, sizes and dates.
+Ludrane::TLudraneOptions DefaultListOptions();
+
+// The list's columns for a set of options: the name, then the size and the date columns in the
+// order the tree fills its rows' sub-items.
+std::vector<host::TListColumn> ColumnsFor(Ludrane::TLudraneOptions options);
+
+// "C:\Windows: 12 files, 1,234,567 bytes", grouped with the locale's thousands separator.
+std::string StatisticsText(const std::string& folder, int32_t fileCount, int32_t totalSize);
+
+class ExplorerWindow : public QMainWindow {
+  public:
+    // Creates the tree through the factory; what the factory throws (a missing picture, for
+    // one) leaves the constructor.
+    ExplorerWindow(EventLog& log, const TreeFactory& createTree);
+    ~ExplorerWindow() override;
+
+    Ludrane::TSorvane* Tree() const { return FTree; }
+    host::TListView* List() const { return FList; }
+    // Rebuilds the tree from the drives.
+    void Refresh();
+    QString StatusText() const;
+
+    // Called after every change of the visible nodes (a rebuild, an expansion, a collapse).
+    std::function<void()> OnNodesChanged;
+
+  private:
+    void BuildActions();
+    QAction* AddOptionAction(const QString& text, Ludrane::TLudraneOption option);
+    void SetOption(Ludrane::TLudraneOption option, bool on);
+    void ChangeDirectory(host::String NewDir);
+    void DriveNotAvailable(host::String Dir);
+    void ShowException(const std::exception& E);
+    void ShowStatus(const QString& text, bool problem);
+    void SyncColumns();
+    void LogListContents();
+    void NodesChanged();
+
+    EventLog& FLog;
+    std::unique_ptr<host::TComponent> FComponents;  // owns the tree and the list
+    Ludrane::TSorvane* FTree = nullptr;
+    host::TListView* FList = nullptr;
+    QSplitter* FSplitter = nullptr;
+    QLabel* FStatus = nullptr;
+    QLineEdit* FDateMask = nullptr;
+    std::vector<QAction*> FOptionActions;
+};
+
+}  // namespace explorer

@@ -1,0 +1,183 @@
+// The explorer in a real X server: Xvfb on a free display, the window found with xdotool and
+// clicked with real pointer events, the results read back from the explorer's log.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <set>
+
+#include "child_process.h"
+#include "explorer_session.h"
+
+namespace explorertest {
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+constexpr int kEventTimeoutMs = 15000;
+
+// An X server of its own on the first free display; stopped and reaped when it goes.
+class VirtualScreen {
+  public:
+    VirtualScreen() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        ChildOptions options;
+        options.PassFd = fds[1];
+        try {
+            FServer.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                                     "1280x900x24", "-nolisten", "tcp"},
+                            options);
+        } catch (...) {
+            close(fds[0]);
+            close(fds[1]);
+            throw;
+        }
+        close(fds[1]);
+        FDisplay = ReadDisplay(fds[0]);
+        close(fds[0]);
+    }
+    // ":N", or empty when the server did not come up.
+    const std::string& Display() const { return FDisplay; }
+
+  private:
+    // Xvfb writes the display number it chose, then a line break, once it accepts clients.
+    static std::string ReadDisplay(int fd) {
+        std::string number;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char c;
+            if (read(fd, &c, 1) != 1) break;
+            if (c == '\n') return ":" + number;
+            number += c;
+        }
+        return "";
+    }
+
+    std::optional<ChildProcess> FServer;
+    std::string FDisplay;
+};
+
+struct NodeGeometry {
+    int Level = 0, X = 0, Y = 0, Width = 0, Height = 0, ButtonX = 0, ButtonY = 0;
+    std::string Caption;
+    int ClickX() const { return X + std::min(Width / 2, 12); }
+    int ClickY() const { return Y + Height / 2; }
+};
+
+std::optional<NodeGeometry> FindNode(const std::string& geometryFile, const std::string& caption) {
+    for (const auto& f : ReadFields(geometryFile)) {
+        if (f.size() == 9 && f[0] == "Node" && f[8] == caption) {
+            return NodeGeometry{std::stoi(f[1]), std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]),
+                                std::stoi(f[5]), std::stoi(f[6]), std::stoi(f[7]), f[8]};
+        }
+    }
+    return std::nullopt;
+}
+
+class ExplorerInX : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (FindProgram("Xvfb").empty() || FindProgram("xdotool").empty()) {
+            GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps.sh "
+                            "installs both); the end-to-end check in an X server is skipped";
+        }
+        FScreen.emplace();
+        ASSERT_FALSE(FScreen->Display().empty()) << "Xvfb did not start";
+        FX.Environment = {{"DISPLAY", FScreen->Display()}};
+        FX.Unset = {"XAUTHORITY"};
+    }
+
+    // Moves the pointer there and clicks the left button, as a user does (XTEST events).
+    void Click(int x, int y) {
+        const CommandResult r = RunCommand(
+            {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"},
+            kEventTimeoutMs, FX);
+        ASSERT_TRUE(r.Status && *r.Status == 0) << "xdotool failed: " << r.Output;
+    }
+
+    std::optional<VirtualScreen> FScreen;
+    ChildOptions FX;
+};
+
+TEST_F(ExplorerInX, ClicksChangeDirectoryAndReportAMissingMedium) {
+    TwoDriveMachine machine;
+    const std::string log = machine.File("events.log");
+    const std::string geometry = machine.File("geometry.txt");
+    ChildOptions options = FX;
+    options.Environment["QT_QPA_PLATFORM"] = "xcb";
+    options.Environment["LC_ALL"] = "C.UTF-8";
+    options.Unset.push_back("LUDRANE_DRIVES");
+    options.OutputFile = machine.File("explorer.out");
+    ChildProcess explorer({ExplorerBinary(), "--drives", machine.TableFile(), "--log", log,
+                           "--print-geometry", geometry},
+                          options);
+
+    const CommandResult found = RunCommand(
+        {"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(explorer.Pid())},
+        kStartTimeoutMs, FX);
+    ASSERT_TRUE(found.Status && *found.Status == 0) << "no explorer window: " << found.Output;
+
+    std::optional<NodeGeometry> drive;
+    ASSERT_TRUE(WaitUntil([&] { return (drive = FindNode(geometry, "C: WORK")).has_value(); },
+                          kStartTimeoutMs))
+        << "no node C: WORK in " << geometry;
+    ASSERT_EQ(drive->Level, 0);
+
+    // Opening the drive shows its folders.
+    Click(drive->ButtonX, drive->ButtonY);
+    std::optional<NodeGeometry> alpha;
+    ASSERT_TRUE(WaitUntil([&] { return (alpha = FindNode(geometry, "Alpha")).has_value(); },
+                          kEventTimeoutMs))
+        << "the drive did not open";
+    EXPECT_EQ(alpha->Level, 1);
+
+    // A click on a folder makes it current, counts it and lists it.
+    Click(alpha->ClickX(), alpha->ClickY());
+    Fields changed;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !(changed = FindLine(log, {"OnChangeDirectory", "C:\\Alpha"})).empty();
+        },
+        kEventTimeoutMs))
+        << "no OnChangeDirectory for C:\\Alpha in the log";
+    ASSERT_EQ(changed.size(), 4u);
+    EXPECT_EQ(changed[2], std::to_string(TwoDriveMachine::kAlphaFiles));
+    EXPECT_EQ(changed[3], std::to_string(TwoDriveMachine::kAlphaBytes));
+    Fields list;
+    ASSERT_TRUE(
+        WaitUntil([&] { return !(list = FindLine(log, {"List"})).empty(); }, kEventTimeoutMs));
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[1], "3");
+    EXPECT_EQ(std::set<std::string>(list.begin() + 2, list.end()),
+              std::set<std::string>(TwoDriveMachine::AlphaListNames().begin(),
+                                    TwoDriveMachine::AlphaListNames().end()));
+    EXPECT_FALSE(FindLine(log, {"Status", "C:\\Alpha: 3 files, 5,107 bytes"}).empty());
+
+    // A click on the drive without a medium is reported, in the log and the status bar.
+    const std::optional<NodeGeometry> cdrom = FindNode(geometry, "D: CD-ROM");
+    ASSERT_TRUE(cdrom.has_value()) << "no node D: CD-ROM";
+    Click(cdrom->ClickX(), cdrom->ClickY());
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return !FindLine(log, {"OnDriveNotAvailable", "D:\\"}).empty();
+        },
+        kEventTimeoutMs))
+        << "no OnDriveNotAvailable for D:\\";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return !FindLine(log, {"Status", "Drive not available: D:\\"}).empty();
+        },
+        kEventTimeoutMs));
+    // The failed click changed nothing: no directory change for D:.
+    EXPECT_TRUE(FindLine(log, {"OnChangeDirectory", "D:\\"}).empty());
+    EXPECT_FALSE(explorer.Wait(0).has_value()) << "the explorer ended early";
+}
+
+}  // namespace
+}  // namespace explorertest
