@@ -1,0 +1,291 @@
+// The click handling with real mouse and key input, and the folder statistics.
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "controls/forms.h"
+#include "kernel/windows.h"
+#include "rtl/exceptions.h"
+#include "sorvane_fixture.h"
+
+namespace sorvanetest {
+namespace {
+
+using Ludrane::doShowFileList;
+using Ludrane::TLudraneOptions;
+
+constexpr size_t GiB = size_t{1} << 30;
+
+// C: holds Windows (two files, 30 bytes, and System with one file), Empty and Mixed; D: has
+// no medium.
+class ClickTest : public ShownSorvaneTest {
+  protected:
+    ClickTest() {
+        C = Folder("c");
+        File("c/Windows/a.txt", 10);
+        File("c/Windows/b.txt", 20);
+        File("c/Windows/System/f.txt", 5);
+        Folder("c/Empty");
+        UseDrives({Drive('C', host::DRIVE_FIXED, C), Drive('D', host::DRIVE_FIXED, fs::path())});
+        Tree->execute();
+        Tree->Items()->TopLevel(0)->Expand(false);
+        List->Items()->Add()->SetCaption("old");
+        Tree->SetOnChangeDirectory([this](host::String dir) { Changed.push_back(dir); });
+        Tree->SetOnDriveNotAvailable([this](host::String dir) { Failed.push_back(dir); });
+    }
+    host::TTreeNode* Node(const std::vector<std::string>& captions) {
+        host::TTreeNode* node = FindNode(*Tree, captions);
+        EXPECT_NE(node, nullptr);
+        return node;
+    }
+    std::vector<std::string> SortedRows() const {
+        auto rows = Rows();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    fs::path C;
+    std::vector<std::string> Changed, Failed;
+};
+
+TEST_F(ClickTest, OnChangeDirectorySeesTheNewFolderCountedAndTheOldRows) {
+    Tree->SetListOptions({doShowFileList});
+    struct Seen {
+        std::string cwd, current;
+        int32_t files, bytes;
+        std::vector<std::string> rows;
+    };
+    std::vector<Seen> seen;
+    Tree->SetOnChangeDirectory([&](host::String dir) {
+        Changed.push_back(dir);
+        seen.push_back({host::GetCurrentDir(), Tree->CurrentDirectory(), Tree->FileCount(),
+                        Tree->TotalSize(), Rows()});
+    });
+    SearchLog log;
+    Click(Node({"C: ", "Windows"}));
+
+    ASSERT_EQ(Changed, std::vector<std::string>{"C:\\Windows"});
+    EXPECT_EQ(seen[0].cwd, "C:\\Windows");
+    EXPECT_EQ(seen[0].current, "C:\\Windows");
+    EXPECT_EQ(seen[0].files, 2);
+    EXPECT_EQ(seen[0].bytes, 30);
+    EXPECT_EQ(seen[0].rows, std::vector<std::string>{"old"});
+    EXPECT_EQ(SortedRows(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_TRUE(Failed.empty());
+
+    // Every release runs the whole handling again: count and listing, two searches each time.
+    Click(Node({"C: ", "Windows"}));
+    EXPECT_EQ(Changed.size(), 2u);
+    EXPECT_EQ(log.CountOf("C:\\Windows\\*.*"), 4);
+    EXPECT_EQ(host::Screen->Cursor(), host::crDefault);
+}
+
+TEST_F(ClickTest, ReleasesWithoutSelectionOrInDesignModeOnlyPassOn) {
+    ASSERT_EQ(Tree->Selected(), nullptr);
+    ClickEmptyArea();
+    Click(Node({"C: ", "Windows"}), Qt::RightButton);  // selects, but is no left release
+    EXPECT_TRUE(Changed.empty());
+
+    Tree->SetDesigning(true);
+    Click(Node({"C: ", "Empty"}));
+    EXPECT_EQ(Tree->Selected(), Node({"C: ", "Empty"}));  // Qt still handled the click
+    EXPECT_TRUE(Changed.empty());
+    EXPECT_TRUE(Failed.empty());
+    EXPECT_EQ(Tree->CurrentDirectory(), "");
+
+    Tree->SetDesigning(false);
+    Click(Node({"C: ", "Empty"}));
+    EXPECT_EQ(Changed, std::vector<std::string>{"C:\\Empty"});
+}
+
+TEST_F(ClickTest, KeyboardSelectionWaitsForTheNextRelease) {
+    Click(Node({"C: ", "Empty"}));
+    ASSERT_EQ(Changed.size(), 1u);
+    QTest::keyClick(Tree->View(), Qt::Key_Down);
+    ASSERT_EQ(Tree->Selected(), Node({"C: ", "Windows"}));
+    EXPECT_EQ(Changed.size(), 1u);
+    EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Empty");
+
+    // The selected node counts, not the one under the pointer (here: none).
+    ClickEmptyArea();
+    ASSERT_EQ(Tree->Selected(), Node({"C: ", "Windows"}));
+    EXPECT_EQ(Changed, (std::vector<std::string>{"C:\\Empty", "C:\\Windows"}));
+}
+
+TEST_F(ClickTest, DriveWithoutMediumReportsItsRootAndChangesNothing) {
+    Tree->SetListOptions({doShowFileList});
+    Click(Node({"C: ", "Windows"}));
+    const auto rows = Rows();
+    Changed.clear();
+
+    Click(Node({"D: "}));
+    EXPECT_EQ(Failed, std::vector<std::string>{"D:\\"});
+    EXPECT_TRUE(Changed.empty());
+    EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Windows");
+    EXPECT_EQ(Tree->FileCount(), 2);
+    EXPECT_EQ(Tree->TotalSize(), 30);
+    EXPECT_EQ(host::GetCurrentDir(), "C:\\Windows");
+    EXPECT_EQ(Rows(), rows);
+}
+
+TEST_F(ClickTest, RaisingOnChangeDirectoryGivesBothEventsAndNoListing) {
+    Tree->SetListOptions({doShowFileList});
+    Tree->SetOnChangeDirectory([this](host::String dir) {
+        Changed.push_back(dir);
+        throw host::Exception("handler failed");
+    });
+    Click(Node({"C: ", "Windows"}));
+    EXPECT_EQ(Changed, std::vector<std::string>{"C:\\Windows"});
+    EXPECT_EQ(Failed, std::vector<std::string>{"C:\\Windows"});
+    EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Windows");
+    EXPECT_EQ(Tree->FileCount(), 2);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"old"});
+}
+
+TEST_F(ClickTest, RaisingOnDriveNotAvailableReachesTheApplication) {
+    std::vector<std::string> reported;
+    host::Application->OnException = [&](host::TObject*, const std::exception& e) {
+        reported.push_back(e.what());
+    };
+    Tree->SetOnDriveNotAvailable([](host::String dir) { throw host::Exception("no " + dir); });
+    Click(Node({"D: "}));
+    host::Application->OnException = nullptr;
+    EXPECT_EQ(reported, std::vector<std::string>{"no D:\\"});
+}
+
+// What a handler does to the selection, the link or the options decides the listing.
+TEST_F(ClickTest, ListingFollowsWhatTheHandlerLeaves) {
+    struct Case {
+        const char* name;
+        TLudraneOptions options;
+        std::function<void(TSorvane&, host::TTreeNode* system)> action;
+        std::vector<std::string> rows;  // sorted
+        std::string cwd;
+    } cases[] = {
+        {"selects another node",
+         {doShowFileList},
+         [](TSorvane& t, host::TTreeNode* system) { t.SetSelected(system); },
+         {"f.txt"},
+         "C:\\Windows\\System"},
+        {"clears the selection",
+         {doShowFileList},
+         [](TSorvane& t, host::TTreeNode*) { t.SetSelected(nullptr); },
+         {"old"},
+         "C:\\Windows"},
+        {"unlinks the list",
+         {doShowFileList},
+         [](TSorvane& t, host::TTreeNode*) { t.SetListView(nullptr); },
+         {"old"},
+         "C:\\Windows"},
+        {"removes doShowFileList",
+         {doShowFileList},
+         [](TSorvane& t, host::TTreeNode*) { t.SetListOptions({}); },
+         {"old"},
+         "C:\\Windows"},
+        {"adds doShowFileList",
+         {},
+         [](TSorvane& t, host::TTreeNode*) { t.SetListOptions({doShowFileList}); },
+         {"a.txt", "b.txt"},
+         "C:\\Windows"},
+        {"replaces the handler",
+         {doShowFileList},
+         [](TSorvane& t, host::TTreeNode*) { t.SetOnChangeDirectory(nullptr); },
+         {"a.txt", "b.txt"},
+         "C:\\Windows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree->SetListView(List);
+        List->Items()->Clear();
+        List->Items()->Add()->SetCaption("old");
+        Tree->SetListOptions(c.options);
+        Tree->SetSelected(nullptr);
+        int calls = 0;
+        Tree->SetOnChangeDirectory([&](host::String) {
+            ++calls;
+            c.action(*Tree, Node({"C: ", "Windows", "System"}));
+        });
+        Click(Node({"C: ", "Windows"}));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(SortedRows(), c.rows);
+        EXPECT_EQ(host::GetCurrentDir(), c.cwd);
+        EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Windows");
+        EXPECT_EQ(Tree->FileCount(), 2);
+    }
+}
+
+TEST_F(ClickTest, HandlerThatDestroysTheControl) {
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "OnDriveNotAvailable" : "OnChangeDirectory");
+        if (!Tree) {
+            Tree = new TSorvane(Form.get());
+            Tree->SetParent(Form.get());
+            Tree->SetBounds(0, 0, 300, 480);
+            Tree->SetVisible(true);
+            Tree->execute();
+        }
+        Tree->SetListView(List);
+        Tree->SetListOptions({doShowFileList});
+        auto destroy = [this](host::String) {
+            delete Tree;
+            Tree = nullptr;
+        };
+        Tree->SetOnChangeDirectory(destroy);
+        Tree->SetOnDriveNotAvailable(destroy);
+        const int components = Form->ComponentCount();
+        Click(FindNode(*Tree, {failing ? "D: " : "C: "}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Tree, nullptr);
+        EXPECT_EQ(Form->ComponentCount(), components - 1);
+        EXPECT_EQ(Rows(), std::vector<std::string>{"old"});
+    }
+}
+
+TEST_F(ClickTest, CountsEveryFileButNoFolder) {
+    File("c/Mixed/.dot", 3);
+    ASSERT_TRUE(testsupport::SetDosAttributes(File("c/Mixed/sys.dat", 5), 4));
+    ASSERT_EQ(chmod(File("c/Mixed/ro.txt", 7).c_str(), 0444), 0);
+    File("c/Mixed/Sub/deeper.txt", 100);
+    File("c/Huge/one.bin", 3 * GiB / 2);
+    File("c/Huge/two.bin", 3 * GiB / 2);
+    File("c/Huge/Alone/three.bin", 3 * GiB);
+    Tree->execute();
+    Tree->Items()->TopLevel(0)->Expand(false);
+
+    struct Case {
+        std::vector<std::string> node;
+        int32_t files, bytes;
+    } cases[] = {
+        {{"C: ", "Empty"}, 0, 0},
+        {{"C: ", "Mixed"}, 3, 15},
+        {{"C: ", "Huge"}, 2, static_cast<int32_t>(uint32_t{3} << 30)},  // wrapped negative
+        {{"C: ", "Huge", "Alone"}, 1, static_cast<int32_t>(uint32_t{3} << 30)},
+        {{"C: "}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node.back());
+        Click(Node(c.node));
+        EXPECT_EQ(Tree->FileCount(), c.files);
+        EXPECT_EQ(Tree->TotalSize(), c.bytes);
+    }
+
+    // A later count recounts the folder of the last click, wherever the selection and the
+    // current directory are by then.
+    Click(Node({"C: ", "Mixed"}));
+    File("c/Mixed/new.txt", 1);
+    Tree->SetSelected(Node({"C: ", "Windows"}));
+    host::ChDir("C:\\Windows");
+    Tree->CountFiles();
+    EXPECT_EQ(Tree->FileCount(), 4);
+    EXPECT_EQ(Tree->TotalSize(), 16);
+}
+
+TEST_F(ClickTest, CountsNothingBeforeTheFirstClick) {
+    host::ChDir("C:\\Windows");  // files here, but no click has chosen a folder
+    Tree->CountFiles();
+    EXPECT_EQ(Tree->FileCount(), 0);
+    EXPECT_EQ(Tree->TotalSize(), 0);
+}
+
+}  // namespace
+}  // namespace sorvanetest
