@@ -20,7 +20,7 @@ class TTreeModel;  // private to the library
 class TListModel;  // private to the library
 
 class TTreeNode {
-public:
+  public:
     const String& Text() const { return FText; }
     void SetText(const String& text);
     int ImageIndex() const { return FImageIndex; }
@@ -51,10 +51,12 @@ public:
     TTreeNodes* Owner() const { return FOwner; }
     TCustomTreeView* TreeView() const;
 
-private:
+  private:
     friend class TTreeNodes;
     friend class TTreeModel;
+    friend class TCustomTreeView;
     TTreeNode(TTreeNodes* owner, TTreeNode* parent, String text);
+    std::vector<std::unique_ptr<TTreeNode>>& Siblings() const;
 
     String FText;
     TTreeNodes* FOwner;
@@ -67,7 +69,7 @@ private:
 };
 
 class TTreeNodes {
-public:
+  public:
     explicit TTreeNodes(TCustomTreeView* owner);
     ~TTreeNodes();
 
@@ -92,10 +94,14 @@ public:
 
     TCustomTreeView* Owner() const { return FOwner; }
 
-private:
+  private:
     friend class TTreeNode;
     friend class TTreeModel;
     friend class TCustomTreeView;
+    // Removes Count children of Parent (the top level when none) from First on.
+    void RemoveRange(TTreeNode* Parent, int First, int Count);
+    TTreeModel* Model() const;
+
     TCustomTreeView* FOwner;
     std::vector<std::unique_ptr<TTreeNode>> FRoots;
     int FUpdateCount = 0;
@@ -107,7 +113,7 @@ using TTVExpandedEvent = TEvent<void(TObject* Sender, TTreeNode* Node)>;
 using TTVChangedEvent = TEvent<void(TObject* Sender, TTreeNode* Node)>;
 
 class TCustomTreeView : public TWinControl {
-public:
+  public:
     explicit TCustomTreeView(TComponent* AOwner);
     ~TCustomTreeView() override;
 
@@ -137,27 +143,34 @@ public:
     const TClassInfo& ClassType() const override;
     static const TClassInfo& StaticClassType();
 
-protected:
+  protected:
     // Called once a node has expanded, by the user or by code; raises OnExpanded.
     virtual void Expand(TTreeNode* Node);
     // Called once a node has collapsed; raises OnCollapsed.
     virtual void Collapse(TTreeNode* Node);
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
-private:
+  private:
     friend class TTreeNode;
     friend class TTreeNodes;
     friend class TTreeModel;
+    // Raises OnChange; from Qt's side exceptions go to the application.
+    void SelectionChanged(bool fromQt);
+    // Expands or collapses by code and raises the hook.
+    void ApplyExpanded(TTreeNode* node, bool expanded);
+
     std::unique_ptr<TTreeNodes> FItems;
-    TTreeModel* FModel = nullptr;
+    TTreeModel* FModel = nullptr;  // owned by the view
     QTreeView* FView = nullptr;
     TTreeNode* FSelected = nullptr;
     TImageList* FImages = nullptr;
     bool FReadOnly = true;
+    bool FShowButtons = true;
+    bool FHideSelection = true;
 };
 
 class TTreeView : public TCustomTreeView {
-public:
+  public:
     explicit TTreeView(TComponent* AOwner);
     const TClassInfo& ClassType() const override;
     static const TClassInfo& StaticClassType();
@@ -168,17 +181,17 @@ public:
 class TListItems;
 
 class TListItem {
-public:
+  public:
     const String& Caption() const { return FCaption; }
     void SetCaption(const String& caption);
     // The texts of the columns after the first; SubItems().Add fills the next column.
     class TSubItems {
-    public:
+      public:
         int Add(const String& s);
-        int Count() const { return static_cast<int>(FItem->FSubItems.size()); }
-        const String& Strings(int index) const;
+        int Count() const;
+        String Strings(int index) const;  // Exception when out of range
 
-    private:
+      private:
         friend class TListItem;
         explicit TSubItems(TListItem* item) : FItem(item) {}
         TListItem* FItem;
@@ -190,20 +203,26 @@ public:
     TListItems* Owner() const { return FOwner; }
     void Delete();
 
-private:
+  private:
     friend class TListItems;
     friend class TListModel;
     explicit TListItem(TListItems* owner) : FOwner(owner) {}
+    // The sub-item texts of a row, packed into one block (a row must stay small):
+    // [count][length, bytes]... with 32-bit counts and lengths.
+    const char* SubItemText(int index, size_t& length) const;
+    int SubItemCount() const;
+
     TListItems* FOwner;
     String FCaption;
-    std::vector<String> FSubItems;
+    std::unique_ptr<char[]> FSubItems;
     int32_t FImageIndex = -1;
+    int32_t FSubItemBytes = 0;
 };
 
 class TListView;
 
 class TListItems {
-public:
+  public:
     explicit TListItems(TListView* owner);
     ~TListItems();
     void BeginUpdate();
@@ -216,9 +235,13 @@ public:
     void Delete(int index);
     TListView* Owner() const { return FOwner; }
 
-private:
+  private:
     friend class TListItem;
     friend class TListModel;
+    friend class TListView;
+    int IndexOfItem(const TListItem* item) const;
+    TListModel* Model() const;
+
     TListView* FOwner;
     std::vector<std::unique_ptr<TListItem>> FRows;
     int FUpdateCount = 0;
@@ -235,7 +258,7 @@ struct TListColumn {
 enum class TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
 
 class TListView : public TWinControl {
-public:
+  public:
     explicit TListView(TComponent* AOwner);
     ~TListView() override;
 
@@ -256,16 +279,18 @@ public:
     const TClassInfo& ClassType() const override;
     static const TClassInfo& StaticClassType();
 
-protected:
+  protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
-private:
+  private:
     friend class TListItems;
     friend class TListItem;
     friend class TListModel;
+    void ApplyColumn(int index);
+
     std::unique_ptr<TListItems> FItems;
     std::vector<TListColumn> FColumns;
-    TListModel* FModel = nullptr;
+    TListModel* FModel = nullptr;  // owned by the view
     QTreeView* FView = nullptr;
     TViewStyle FViewStyle = TViewStyle::vsReport;
     TImageList* FSmallImages = nullptr;

@@ -7,10 +7,13 @@
 //
 // A control destroyed while one of its events is being delivered (a handler freeing it) hides
 // its widget at once and leaves the deletion to Qt, after the delivery.
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
 #include "classes/classes.h"
 #include "controls/messages.h"
 
-class QWidget;
 class QEvent;
 
 namespace host {
@@ -19,7 +22,7 @@ class TWinControl;
 class TMessageRouter;  // private to the library
 
 class TControl : public TComponent {
-public:
+  public:
     explicit TControl(TComponent* AOwner);
 
     int Left() const;
@@ -43,18 +46,27 @@ public:
 
     QWidget* Widget() const { return FWidget; }
 
-protected:
+    const TClassInfo& ClassType() const override;
+    static const TClassInfo& StaticClassType();
+
+  protected:
     void AttachWidget(QWidget* widget);  // takes ownership of the widget
+    // Gives up ownership of the widget (the caller deletes it); the control has none after.
+    QWidget* ReleaseWidget();
     ~TControl() override;
 
-private:
-    QWidget* FWidget = nullptr;
+  private:
+    friend class TWinControl;
+    void PlaceWidget(QWidget* parent);
+
+    QPointer<QWidget> FWidget;  // null once Qt has deleted it with a plain parent widget
     TWinControl* FParent = nullptr;
     String FHint;
+    bool FVisible = true;  // a child shows with its parent; a form shows on Show
 };
 
 class TWinControl : public TControl {
-public:
+  public:
     explicit TWinControl(TComponent* AOwner);
 
     // Places the control's widget inside a plain Qt widget (layouts are the caller's).
@@ -65,21 +77,34 @@ public:
     // Every message of the control; the inherited body hands it back to Qt.
     virtual void WndProc(TMessage& Message);
 
-protected:
+    int ControlCount() const { return static_cast<int>(FControls.size()); }
+    TControl* Controls(int index) const { return FControls.at(index); }
+
+    const TClassInfo& ClassType() const override;
+    static const TClassInfo& StaticClassType();
+
+  protected:
     // Routes the events of these widgets through WndProc (the widget itself and, for scroll
     // areas, the viewport).
     void RouteEvents(QWidget* widget);
+    TMessageRouter* Router() const { return FRouter; }
+    // Stops delivering events to this control (called first by destructors of subclasses, so
+    // that no event reaches a half-destroyed control).
+    void StopRouting();
     ~TWinControl() override;
 
-private:
+  private:
+    friend class TControl;
     friend class TMessageRouter;
     TMessageRouter* FRouter = nullptr;
+    std::vector<TControl*> FControls;  // controls whose parent this is
 };
 
 // A top-level window that owns the components placed on it.
 class TForm : public TWinControl {
-public:
+  public:
     explicit TForm(TComponent* AOwner);
+    ~TForm() override;
     const String& Caption() const { return FCaption; }
     void SetCaption(const String& caption);
     void Show();
@@ -88,7 +113,7 @@ public:
     const TClassInfo& ClassType() const override;
     static const TClassInfo& StaticClassType();
 
-private:
+  private:
     String FCaption;
 };
 

@@ -19,19 +19,20 @@ constexpr TCursor crHourGlass = -11;
 // Screen->Cursor is the cursor of all the application's windows, shown as Qt's application
 // override cursor; crDefault removes the override.
 class TScreen {
-public:
+  public:
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor cursor);
 
-private:
+  private:
     TCursor FCursor = crDefault;
 };
 
 using TExceptionEvent = TEvent<void(TObject* Sender, const std::exception& E)>;
 
 class TApplication : public TComponent {
-public:
+  public:
     TApplication() : TComponent(nullptr) {}
+    ~TApplication() override;
 
     // Handles every pending event of the user-interface thread, then returns.
     void ProcessMessages();

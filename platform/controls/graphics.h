@@ -1,5 +1,6 @@
 #pragma once
 // Bitmaps and image lists.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -11,7 +12,7 @@ class QPixmap;
 namespace host {
 
 class TBitmap : public TPersistent {
-public:
+  public:
     TBitmap();
     ~TBitmap() override;
 
@@ -24,18 +25,19 @@ public:
     const QImage& Image() const;
     void SetImage(const QImage& image);
 
-private:
+  private:
     std::unique_ptr<QImage> FImage;
 };
 
 // Images of one size, 16 by 16 pixels by default.
 class TImageList : public TComponent {
-public:
+  public:
     explicit TImageList(TComponent* AOwner);
     ~TImageList() override;
 
     // Copies the bitmap's current picture as one new image; returns its index (0, 1, 2 ...).
-    // No mask: the picture is used as it is.
+    // No mask: the picture is used as it is. A picture of another size keeps its top-left
+    // 16x16 pixels (padded with transparent pixels when smaller). Exception for an empty bitmap.
     int Add(TBitmap* Image, TBitmap* Mask);
     int Count() const { return static_cast<int>(FImages.size()); }
     int Width() const { return FWidth; }
@@ -44,13 +46,16 @@ public:
     // Raised (after the change) whenever images are added or removed.
     TNotifyEvent OnChange;
     void Clear();
+    // Grows with every change of the images (views compare it to drop cached icons).
+    uint64_t ChangeStamp() const { return FChangeStamp; }
 
     const TClassInfo& ClassType() const override;
     static const TClassInfo& StaticClassType();
 
-private:
+  private:
     int FWidth = 16;
     int FHeight = 16;
+    uint64_t FChangeStamp = 0;
     std::vector<std::unique_ptr<QPixmap>> FImages;
 };
 

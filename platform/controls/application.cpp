@@ -1,0 +1,126 @@
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <cstdio>
+
+#include "controls/forms.h"
+
+namespace host {
+
+namespace {
+
+TApplication& TheApplication() {
+    static TApplication application;
+    return application;
+}
+
+TScreen& TheScreen() {
+    static TScreen screen;
+    return screen;
+}
+
+Qt::CursorShape ShapeOf(TCursor cursor) {
+    switch (cursor) {
+        case crNone:
+            return Qt::BlankCursor;
+        case crCross:
+            return Qt::CrossCursor;
+        case crIBeam:
+            return Qt::IBeamCursor;
+        case -5:
+            return Qt::SizeAllCursor;  // crSize
+        case -6:
+            return Qt::SizeBDiagCursor;  // crSizeNESW
+        case -7:
+            return Qt::SizeVerCursor;  // crSizeNS
+        case -8:
+            return Qt::SizeFDiagCursor;  // crSizeNWSE
+        case -9:
+            return Qt::SizeHorCursor;  // crSizeWE
+        case -10:
+            return Qt::UpArrowCursor;  // crUpArrow
+        case crHourGlass:
+            return Qt::WaitCursor;
+        case -12:
+            return Qt::DragMoveCursor;  // crDrag
+        case -13:
+            return Qt::ForbiddenCursor;  // crNoDrop
+        case -14:
+            return Qt::SplitHCursor;  // crHSplit
+        case -15:
+            return Qt::SplitVCursor;  // crVSplit
+        case -16:
+            return Qt::DragCopyCursor;  // crMultiDrag
+        case -17:
+            return Qt::WaitCursor;  // crSQLWait
+        case -18:
+            return Qt::ForbiddenCursor;  // crNo
+        case -19:
+            return Qt::BusyCursor;  // crAppStart
+        case -20:
+            return Qt::WhatsThisCursor;  // crHelp
+        case -21:
+            return Qt::PointingHandCursor;  // crHandPoint
+        case -22:
+            return Qt::SizeAllCursor;  // crSizeAll
+        default:
+            return Qt::ArrowCursor;
+    }
+}
+
+bool HaveGuiApplication() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+}  // namespace
+
+TApplication* Application = &TheApplication();
+TScreen* Screen = &TheScreen();
+
+void TApplication::ProcessMessages() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+void TApplication::HandleException(const std::exception& E) {
+    if (OnException) {
+        OnException(this, E);
+        return;
+    }
+    std::fprintf(stderr, "Exception: %s\n", E.what());
+    std::fflush(stderr);
+}
+
+int TApplication::Run() {
+    if (!QCoreApplication::instance()) return 0;
+    int result = QCoreApplication::exec();
+    // Forms owned by the application go while Qt is still there.
+    DestroyComponents();
+    return result;
+}
+
+void TApplication::Terminate() {
+    if (QCoreApplication::instance()) QCoreApplication::quit();
+}
+
+TApplication::~TApplication() {
+    // Without Qt, owned windows cannot be torn down any more; the process is ending anyway.
+    if (!QCoreApplication::instance())
+        while (ComponentCount() > 0) RemoveComponent(Components(ComponentCount() - 1));
+}
+
+void TScreen::SetCursor(TCursor cursor) {
+    if (cursor == FCursor) return;
+    TCursor previous = FCursor;
+    FCursor = cursor;
+    if (!HaveGuiApplication()) return;
+    if (cursor == crDefault) {
+        // Every override goes: the default shape, not whatever was shown before.
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    } else if (previous == crDefault || !QGuiApplication::overrideCursor()) {
+        QGuiApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
+    } else {
+        QGuiApplication::changeOverrideCursor(QCursor(ShapeOf(cursor)));
+    }
+}
+
+}  // namespace host
