@@ -27,7 +27,7 @@ struct TDriveEntry {
 // letter given twice.
 std::vector<TDriveEntry> ParseDriveTable(const String& text, const String& fileName);
 std::vector<TDriveEntry> LoadDriveTableFile(const String& fileName);  // EFOpenError when missing
-std::vector<TDriveEntry> DefaultDriveTable();  // from /proc/self/mountinfo
+std::vector<TDriveEntry> DefaultDriveTable();                         // from /proc/self/mountinfo
 
 // The current table, sorted by letter: set by SetDriveTable, else read once from LUDRANE_DRIVES
 // or the mounts.

@@ -15,10 +15,14 @@ struct THostPath {
     String Path;          // the host path
     char Drive = 0;       // the drive letter, or 0 when the path lies on no drive
     String DrivePath;     // the normalised drive path (C:\Windows), empty when Drive is 0
+    bool IsRoot = false;  // the drive's root (or the host's "/" when Drive is 0)
 };
 
 // None when the path names a drive that does not exist or has no medium.
 std::optional<THostPath> ResolveDrivePath(const String& path);
+// The same; on failure error is ENOENT for a letter without a drive, ENOMEDIUM for a drive
+// without medium (no folder, or its folder is missing) and EINVAL for a path holding a NUL.
+std::optional<THostPath> ResolveDrivePath(const String& path, int& error);
 
 // The process's current directory. Changing it also changes the host process's own working
 // directory, so relative host paths agree. Returns an errno value, 0 on success.

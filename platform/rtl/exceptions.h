@@ -8,46 +8,46 @@
 namespace host {
 
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(String message) : FMessage(std::move(message)) {}
     const String& Message() const noexcept { return FMessage; }
     const char* what() const noexcept override { return FMessage.c_str(); }
 
-private:
+  private:
     String FMessage;
 };
 
 // An I/O operation failed; ErrorCode is the operating system's error code (errno on Linux).
 class EInOutError : public Exception {
-public:
+  public:
     EInOutError(String message, int errorCode)
         : Exception(std::move(message)), FErrorCode(errorCode) {}
     int ErrorCode() const noexcept { return FErrorCode; }
 
-private:
+  private:
     int FErrorCode;
 };
 
 class EStreamError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // A file could not be opened (missing, unreadable).
 class EFOpenError : public EStreamError {
-public:
+  public:
     using EStreamError::EStreamError;
 };
 
 // A file was read but does not hold a picture of a known format.
 class EInvalidGraphic : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // A text could not be converted (number, date, drive table line, form file value).
 class EConvertError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 

@@ -41,7 +41,11 @@ int DayOfWeek(TDateTime D);  // 1 = Sunday
 
 // Packed local date and time (as in TSearchRec::Time) to a date-time and back.
 TDateTime FileDateToDateTime(int32_t FileDate);
+// An invalid packed value (month 0, 30 February, hour 24 ...) raises EConvertError. Dates before
+// 1980 pack as 1 January 1980 00:00:00, dates after 2107 as 31 December 2107 23:59:58; seconds
+// are rounded down to even.
 int32_t DateTimeToFileDate(TDateTime DateTime);
+int32_t PackFileDate(int Year, int Month, int Day, int Hour, int Min, int Sec);
 
 // d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz am/pm a/p ampm, "..." and '...'
 // literals, '/' and ':' as the settings' date and time separators. "m"/"mm" right after an

@@ -19,4 +19,8 @@ String AnsiLowerCaseFileName(const String& s);
 // Case-insensitive comparison by the user's locale: <0, 0, >0. Used by sorted string lists.
 int AnsiCompareText(const String& a, const String& b);
 
+// Selects the user's locale (setlocale(LC_ALL, "")) once, unless the program already chose one.
+// The locale-aware routines call it themselves.
+void EnsureUserLocale();
+
 }  // namespace host

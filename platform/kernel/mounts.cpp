@@ -1,0 +1,228 @@
+#include "kernel/mounts.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+// "\040" and friends in mountinfo fields.
+String DecodeOctalEscapes(const String& field) {
+    String out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+            field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
+            field[i + 3] >= '0' && field[i + 3] <= '7') {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                     (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// "Disk\x20One" in by-label names.
+String DecodeHexEscapes(const String& name) {
+    String out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
+            out += static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+bool StartsWith(const String& s, const char* prefix) {
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// True when path is folder or lies below it.
+bool IsAtOrBelow(const String& path, const char* folder) {
+    size_t n = std::strlen(folder);
+    return path.compare(0, n, folder) == 0 && (path.size() == n || path[n] == '/');
+}
+
+bool IsOneOf(const String& s, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (s == w) return true;
+    return false;
+}
+
+bool IsNetworkFs(const String& type) {
+    return IsOneOf(type, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs", "afs",
+                          "ncpfs", "9p", "virtiofs", "ceph", "glusterfs", "fuse.glusterfs"});
+}
+
+bool IsOpticalFs(const String& type) {
+    return IsOneOf(type, {"iso9660", "udf"});
+}
+
+bool IsRamFs(const String& type) {
+    return IsOneOf(type, {"tmpfs", "ramfs"});
+}
+
+// Folders where the system keeps its own mounts.
+bool IsSystemMountPoint(const String& mountPoint) {
+    if (IsAtOrBelow(mountPoint, "/run/media")) return false;
+    for (const char* folder :
+         {"/proc", "/sys", "/dev", "/run", "/boot", "/snap", "/var/snap", "/var/lib/docker",
+          "/var/lib/containers", "/var/lib/kubelet", "/tmp", "/efi"})
+        if (IsAtOrBelow(mountPoint, folder)) return true;
+    return false;
+}
+
+bool IsUserMountPoint(const String& mountPoint) {
+    return IsAtOrBelow(mountPoint, "/media") || IsAtOrBelow(mountPoint, "/run/media") ||
+           IsAtOrBelow(mountPoint, "/mnt");
+}
+
+String ReadFirstLine(const String& file) {
+    std::ifstream in(file);
+    String line;
+    std::getline(in, line);
+    return line;
+}
+
+// The kernel's removable flag of a block device, or of the disk a partition belongs to.
+bool IsRemovableDevice(const String& sysDevBlock, const String& device) {
+    String folder = sysDevBlock + "/" + device;
+    String flag = ReadFirstLine(folder + "/removable");
+    if (flag.empty()) flag = ReadFirstLine(folder + "/../removable");
+    return flag == "1";
+}
+
+String RealPath(const String& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? String(resolved) : path;
+}
+
+// Device path (/dev/sdb1) -> label, from the by-label links.
+std::map<String, String> ReadLabels(const String& byLabel) {
+    std::map<String, String> labels;
+    DIR* dir = opendir(byLabel.c_str());
+    if (!dir) return labels;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        labels[RealPath(byLabel + "/" + entry->d_name)] = DecodeHexEscapes(entry->d_name);
+    }
+    closedir(dir);
+    return labels;
+}
+
+// "//server/share" and "server:/export/share" -> "share".
+String ShareName(const String& source) {
+    String s = source;
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    size_t cut = s.find_last_of("/:");
+    return cut == String::npos ? s : s.substr(cut + 1);
+}
+
+}  // namespace
+
+std::vector<TMount> ParseMountInfo(const String& text) {
+    std::vector<TMount> mounts;
+    std::istringstream in(text);
+    String line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<String> f;
+        String field;
+        while (fields >> field) f.push_back(field);
+        // id parent major:minor root mountpoint options [optional...] - fstype source superopts
+        auto dash = std::find(f.begin(), f.end(), "-");
+        if (f.size() < 7 || dash == f.end() || dash - f.begin() < 6 || f.end() - dash < 3) continue;
+        TMount m;
+        m.Device = f[2];
+        m.MountPoint = DecodeOctalEscapes(f[4]);
+        m.FsType = *(dash + 1);
+        m.Source = DecodeOctalEscapes(*(dash + 2));
+        mounts.push_back(std::move(m));
+    }
+    return mounts;
+}
+
+std::vector<TMount> ReadMountTable(const String& mountInfoFile) {
+    std::ifstream in(mountInfoFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseMountInfo(text.str());
+}
+
+std::vector<TDriveEntry> DrivesFromMounts(const std::vector<TMount>& mounts,
+                                          const String& sysDevBlock, const String& byLabel) {
+    const std::map<String, String> labels = ReadLabels(byLabel);
+    auto labelOf = [&](const TMount& m) -> String {
+        if (!StartsWith(m.Source, "/dev/")) return String();
+        auto found = labels.find(RealPath(m.Source));
+        return found == labels.end() ? String() : found->second;
+    };
+
+    // A mount point mounted over keeps its place but takes the later mount.
+    std::vector<TMount> visible;
+    for (const TMount& m : mounts) {
+        auto same = std::find_if(visible.begin(), visible.end(),
+                                 [&](const TMount& v) { return v.MountPoint == m.MountPoint; });
+        if (same != visible.end())
+            *same = m;
+        else
+            visible.push_back(m);
+    }
+
+    std::vector<TDriveEntry> drives;
+    TDriveEntry system;
+    system.Letter = 'C';
+    system.Type = DRIVE_FIXED;
+    system.Folder = "/";
+    for (const TMount& m : visible)
+        if (m.MountPoint == "/") system.Label = labelOf(m);
+    drives.push_back(system);
+
+    char next = 'D';
+    for (const TMount& m : visible) {
+        if (next > 'Z') break;
+        if (m.MountPoint == "/" || m.MountPoint.empty() || m.MountPoint[0] != '/' ||
+            IsSystemMountPoint(m.MountPoint))
+            continue;
+        const bool blockDevice = StartsWith(m.Source, "/dev/");
+        TDriveEntry d;
+        if (IsNetworkFs(m.FsType)) {
+            d.Type = DRIVE_REMOTE;
+            d.Label = ShareName(m.Source);
+        } else if (IsOpticalFs(m.FsType)) {
+            d.Type = DRIVE_CDROM;
+            d.Label = labelOf(m);
+        } else if (blockDevice && IsRemovableDevice(sysDevBlock, m.Device)) {
+            d.Type = DRIVE_REMOVABLE;
+            d.Label = labelOf(m);
+        } else if (IsUserMountPoint(m.MountPoint) && blockDevice) {
+            d.Type = DRIVE_FIXED;
+            d.Label = labelOf(m);
+        } else if (IsUserMountPoint(m.MountPoint) && IsRamFs(m.FsType)) {
+            d.Type = DRIVE_RAMDISK;
+        } else {
+            continue;
+        }
+        d.Letter = next++;
+        d.Folder = m.MountPoint;
+        drives.push_back(std::move(d));
+    }
+    return drives;
+}
+
+}  // namespace host

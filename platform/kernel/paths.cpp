@@ -1,0 +1,321 @@
+#include "kernel/paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <ctime>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/drives.h"
+
+namespace host {
+
+namespace {
+
+using TNames = std::vector<String>;
+
+// ---- drive roots ----
+
+std::mutex gRootsLock;
+std::unordered_map<String, String> gCanonicalRoots;  // drive folder -> its physical path
+
+// The physical path of a drive's folder, or empty when the drive has no medium.
+String CanonicalRoot(const TDriveEntry& drive) {
+    if (drive.Folder.empty()) return String();
+    std::lock_guard<std::mutex> guard(gRootsLock);
+    auto cached = gCanonicalRoots.find(drive.Folder);
+    struct stat st;
+    if (cached != gCanonicalRoots.end()) {
+        if (stat(cached->second.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return cached->second;
+        gCanonicalRoots.erase(cached);
+    }
+    char resolved[PATH_MAX];
+    if (!realpath(drive.Folder.c_str(), resolved) || stat(resolved, &st) != 0 ||
+        !S_ISDIR(st.st_mode))
+        return String();
+    gCanonicalRoots[drive.Folder] = resolved;
+    return resolved;
+}
+
+String Join(const String& root, const TNames& names, size_t count) {
+    String path = root;
+    for (size_t i = 0; i < count; ++i) {
+        if (path.empty() || path.back() != '/') path += '/';
+        path += names[i];
+    }
+    return path;
+}
+
+TNames SplitHostPath(const String& path) {
+    TNames names;
+    size_t at = 0;
+    while (at < path.size()) {
+        size_t next = path.find('/', at);
+        if (next == String::npos) next = path.size();
+        if (next > at) names.push_back(path.substr(at, next - at));
+        at = next + 1;
+    }
+    return names;
+}
+
+// ---- the current directory ----
+
+std::mutex gHintLock;
+char gPreferredDrive = 0;  // the drive last made current, preferred among equal matches
+
+String HostWorkingDirectory() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? String(buffer) : String();
+}
+
+struct TPlace {
+    char Drive = 0;  // 0: on no drive
+    String Root;     // the drive's physical root, or "/"
+    TNames Names;    // below Root, as spelled on disk
+};
+
+// Where the host's working directory lies: the drive with the longest folder holding it.
+TPlace CurrentPlace() {
+    TPlace place;
+    const String cwd = HostWorkingDirectory();
+    place.Root = "/";
+    place.Names = SplitHostPath(cwd);
+    char preferred;
+    {
+        std::lock_guard<std::mutex> guard(gHintLock);
+        preferred = gPreferredDrive;
+    }
+    size_t bestLength = 0;
+    for (const TDriveEntry& drive : DriveTable()) {
+        String root = CanonicalRoot(drive);
+        if (root.empty()) continue;
+        bool holds = root == "/" || cwd == root ||
+                     (cwd.compare(0, root.size(), root) == 0 && cwd.size() > root.size() &&
+                      cwd[root.size()] == '/');
+        if (!holds) continue;
+        size_t length = root == "/" ? 0 : root.size();
+        bool better = place.Drive == 0 || length > bestLength ||
+                      (length == bestLength && drive.Letter == preferred);
+        if (!better) continue;
+        place.Drive = drive.Letter;
+        place.Root = root;
+        place.Names = SplitHostPath(cwd.substr(root == "/" ? 0 : root.size()));
+        bestLength = length;
+    }
+    return place;
+}
+
+// ---- case-insensitive lookup ----
+
+String FoldName(const String& name) {
+    return AnsiLowerCaseFileName(name);
+}
+
+// The folded names of one folder, keyed by the folder's identity and change time.
+struct TFolderIndex {
+    String Folder;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    timespec Modified{};
+    std::unordered_map<String, String> Names;  // folded -> as spelled (the smallest spelling)
+};
+
+class TFolderIndexCache {
+  public:
+    // The name in folder that equals name apart from case, or empty.
+    String Find(const String& folder, const String& name) {
+        struct stat st;
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return String();
+        const String folded = FoldName(name);
+        std::lock_guard<std::mutex> guard(FLock);
+        TFolderIndex& index = Current(folder, st);
+        auto found = index.Names.find(folded);
+        if (found != index.Names.end()) return found->second;
+        // A folder changed within its time stamp's resolution may hold names the index missed.
+        if (std::time(nullptr) - st.st_mtim.tv_sec <= 2) {
+            Rebuild(index, st);
+            found = index.Names.find(folded);
+            if (found != index.Names.end()) return found->second;
+        }
+        return String();
+    }
+
+  private:
+    static constexpr size_t kFolders = 16;
+
+    TFolderIndex& Current(const String& folder, const struct stat& st) {
+        for (auto it = FIndexes.begin(); it != FIndexes.end(); ++it) {
+            if (it->Folder != folder) continue;
+            if (it->Device != st.st_dev || it->Inode != st.st_ino ||
+                it->Modified.tv_sec != st.st_mtim.tv_sec ||
+                it->Modified.tv_nsec != st.st_mtim.tv_nsec)
+                Rebuild(*it, st);
+            FIndexes.splice(FIndexes.begin(), FIndexes, it);
+            return FIndexes.front();
+        }
+        if (FIndexes.size() >= kFolders) FIndexes.pop_back();
+        FIndexes.emplace_front();
+        FIndexes.front().Folder = folder;
+        Rebuild(FIndexes.front(), st);
+        return FIndexes.front();
+    }
+
+    static void Rebuild(TFolderIndex& index, const struct stat& st) {
+        index.Device = st.st_dev;
+        index.Inode = st.st_ino;
+        index.Modified = st.st_mtim;
+        index.Names.clear();
+        DIR* dir = opendir(index.Folder.c_str());
+        if (!dir) return;
+        while (const dirent* entry = readdir(dir)) {
+            String name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            auto [slot, inserted] = index.Names.try_emplace(FoldName(name), name);
+            if (!inserted && name < slot->second) slot->second = name;
+        }
+        closedir(dir);
+    }
+
+    std::mutex FLock;
+    std::list<TFolderIndex> FIndexes;  // most recently used first
+};
+
+TFolderIndexCache& FolderIndexCache() {
+    static TFolderIndexCache cache;
+    return cache;
+}
+
+bool Exists(const String& path) {
+    struct stat st;
+    return fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Spells names[from...] as they are on disk below root + names[0, from): each name exactly
+// when it exists, else case-insensitively; below a name that matches nothing the rest stay as
+// given.
+void MatchSpelling(const String& root, TNames& names, size_t from) {
+    if (from >= names.size() || Exists(Join(root, names, names.size()))) return;
+    String folder = Join(root, names, from);
+    for (size_t i = from; i < names.size(); ++i) {
+        String exact = Join(folder, {names[i]}, 1);
+        if (!Exists(exact)) {
+            String spelled = FolderIndexCache().Find(folder, names[i]);
+            if (spelled.empty()) return;
+            names[i] = spelled;
+        }
+        folder = Join(folder, {names[i]}, 1);
+    }
+}
+
+// Appends the names of a drive path's rest ("a\b\..\c") to names: "." and ".." lexically,
+// never above the root. Returns how many of the names at the start were kept.
+size_t AppendLexically(TNames& names, const String& rest) {
+    size_t kept = names.size();
+    size_t at = 0;
+    while (at <= rest.size()) {
+        size_t next = rest.find('\\', at);
+        if (next == String::npos) next = rest.size();
+        String name = rest.substr(at, next - at);
+        at = next + 1;
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+            kept = std::min(kept, names.size());
+            continue;
+        }
+        names.push_back(std::move(name));
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::optional<THostPath> ResolveDrivePath(const String& path) {
+    int error;
+    return ResolveDrivePath(path, error);
+}
+
+std::optional<THostPath> ResolveDrivePath(const String& path, int& error) {
+    error = 0;
+    if (path.find('\0') != String::npos) {
+        error = EINVAL;
+        return std::nullopt;
+    }
+    String p = path;
+    for (char& c : p)
+        if (c == '/') c = '\\';
+
+    TPlace place;
+    String rest;
+    if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
+        const TDriveEntry* drive = FindDrive(p[0]);
+        if (!drive) {
+            error = ENOENT;
+            return std::nullopt;
+        }
+        place.Drive = drive->Letter;
+        place.Root = CanonicalRoot(*drive);
+        if (place.Root.empty()) {
+            error = ENOMEDIUM;
+            return std::nullopt;
+        }
+        rest = p.substr(2);
+        if (!rest.empty() && rest[0] != '\\') {
+            // "C:name" is relative to the current directory when that lies on the drive.
+            TPlace current = CurrentPlace();
+            if (current.Drive == place.Drive) place.Names = current.Names;
+        }
+    } else {
+        place = CurrentPlace();
+        rest = p;
+        if (!rest.empty() && rest[0] == '\\') place.Names.clear();
+    }
+
+    size_t spelledAlready = AppendLexically(place.Names, rest);
+    MatchSpelling(place.Root, place.Names, spelledAlready);
+
+    THostPath result;
+    result.Path = Join(place.Root, place.Names, place.Names.size());
+    result.Drive = place.Drive;
+    result.IsRoot = place.Names.empty();
+    if (place.Drive) {
+        result.DrivePath = String(1, place.Drive) + ":\\";
+        for (size_t i = 0; i < place.Names.size(); ++i) {
+            if (i) result.DrivePath += '\\';
+            result.DrivePath += place.Names[i];
+        }
+    }
+    return result;
+}
+
+int SetCurrentDirectoryPath(const String& drivePath) {
+    int error;
+    std::optional<THostPath> target = ResolveDrivePath(drivePath, error);
+    if (!target) return error;
+    if (chdir(target->Path.c_str()) != 0) return errno;
+    std::lock_guard<std::mutex> guard(gHintLock);
+    gPreferredDrive = target->Drive;
+    return 0;
+}
+
+String CurrentDirectoryPath() {
+    TPlace place = CurrentPlace();
+    if (!place.Drive) return Join("/", place.Names, place.Names.size());
+    String path = String(1, place.Drive) + ":\\";
+    for (size_t i = 0; i < place.Names.size(); ++i) {
+        if (i) path += '\\';
+        path += place.Names[i];
+    }
+    return path;
+}
+
+}  // namespace host
