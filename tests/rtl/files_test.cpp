@@ -1,0 +1,375 @@
+#include "rtl/files.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "support/fixtures.h"
+#include "rtl/exceptions.h"
+#include "rtl/format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using host::TDriveEntry;
+using host::TSearchRec;
+
+// name -> attributes of every entry FindFirst/FindNext yield.
+std::map<std::string, int> Scan(const std::string& mask, int attr) {
+    std::map<std::string, int> found;
+    TSearchRec f;
+    int result = host::FindFirst(mask, attr, f);
+    while (result == 0) {
+        EXPECT_TRUE(found.emplace(f.Name, f.Attr).second) << "twice: " << f.Name;
+        result = host::FindNext(f);
+    }
+    EXPECT_EQ(result, ENOENT);
+    host::FindClose(f);
+    return found;
+}
+
+std::set<std::string> Names(const std::map<std::string, int>& entries) {
+    std::set<std::string> names;
+    for (const auto& [name, attr] : entries) names.insert(name);
+    return names;
+}
+
+void SetModified(const fs::path& path, time_t when) {
+    timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+// A drive X: on a temporary folder holding Work\ with a mix of entries.
+class FileSearch : public testing::Test {
+protected:
+    FileSearch() : FGuard({{'X', host::DRIVE_FIXED, FDir.str(), "Test"}}) {
+        FDir.file("Work/plain.txt", 10);
+        FDir.file("Work/.dotfile", 3);
+        FDir.mkdir("Work/Sub");
+        FDir.mkdir("Work/.hiddendir");
+        FDir.mkdir("Work/DosHidden");
+        FDir.file("Work/dossystem.sys", 1);
+        FDir.file("Work/readonly.txt", 1);
+        chmod((FDir.path() / "Work/readonly.txt").c_str(), 0444);
+        FHaveDos = testsupport::SetDosAttributes(FDir.path() / "Work/DosHidden", 0x2) &&
+                   testsupport::SetDosAttributes(FDir.path() / "Work/dossystem.sys", 0x4);
+    }
+
+    testsupport::TempDir FDir;
+    testsupport::DriveTableGuard FGuard;
+    bool FHaveDos = false;
+};
+
+TEST_F(FileSearch, DirectoryScanSkipsHiddenAndSystem) {
+    std::set<std::string> expected = {".", "..", "plain.txt", "Sub", "readonly.txt"};
+    if (!FHaveDos) expected.insert({"DosHidden", "dossystem.sys"});
+    EXPECT_EQ(Names(Scan("X:\\Work\\*.*", host::faDirectory)), expected);
+    // Without the directory bit, folders (and the dots) go too.
+    expected.erase(".");
+    expected.erase("..");
+    expected.erase("Sub");
+    expected.erase("DosHidden");
+    EXPECT_EQ(Names(Scan("X:\\Work\\*.*", 0)), expected);
+}
+
+TEST_F(FileSearch, AnyFileYieldsEverythingWithItsAttributes) {
+    std::map<std::string, int> entries = Scan("X:\\Work\\*.*", host::faAnyFile);
+    const int dos = FHaveDos ? 1 : 0;
+    std::map<std::string, int> expected = {
+        {".", host::faDirectory},
+        {"..", host::faDirectory},
+        {"plain.txt", host::faArchive},
+        {".dotfile", host::faArchive | host::faHidden},
+        {"Sub", host::faDirectory},
+        {".hiddendir", host::faDirectory | host::faHidden},
+        {"DosHidden", host::faDirectory | dos * host::faHidden},
+        {"dossystem.sys", host::faArchive | dos * host::faSysFile},
+        {"readonly.txt", host::faArchive | host::faReadOnly},
+    };
+    EXPECT_EQ(entries, expected);
+    // Hidden alone lets hidden entries through, but not system ones.
+    std::set<std::string> hiddenToo = Names(Scan("X:\\Work\\*", host::faDirectory | host::faHidden));
+    EXPECT_TRUE(hiddenToo.count(".hiddendir") && hiddenToo.count(".dotfile"));
+    EXPECT_EQ(hiddenToo.count("dossystem.sys"), FHaveDos ? 0u : 1u);
+}
+
+TEST_F(FileSearch, DriveRootHasNoDotEntries) {
+    std::set<std::string> root = Names(Scan("X:\\*.*", host::faAnyFile));
+    EXPECT_EQ(root, (std::set<std::string>{"Work"}));
+    EXPECT_EQ(Names(Scan("x:/*.*", host::faDirectory)), root);
+}
+
+TEST_F(FileSearch, NameMasks) {
+    FDir.file("Masks/README", 1);
+    FDir.file("Masks/notes.TXT", 1);
+    FDir.file("Masks/abc.txt", 1);
+    FDir.file("Masks/aXc.dat", 1);
+    FDir.file("Masks/caf\xC3\xA9.txt", 1);
+    FDir.file("Masks/back\\slash.txt", 1);  // no drive path can name it
+    struct Case {
+        const char* mask;
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        {"*.*", {"README", "notes.TXT", "abc.txt", "aXc.dat", "caf\xC3\xA9.txt"}},
+        {"*", {"README", "notes.TXT", "abc.txt", "aXc.dat", "caf\xC3\xA9.txt"}},
+        {"*.txt", {"notes.TXT", "abc.txt", "caf\xC3\xA9.txt"}},
+        {"A?C.*", {"abc.txt", "aXc.dat"}},
+        {"readme.*", {"README"}},
+        {"caf?.txt", {"caf\xC3\xA9.txt"}},  // '?' is one character, not one byte
+        {"*x*", {"notes.TXT", "abc.txt", "aXc.dat", "caf\xC3\xA9.txt"}},
+        {"nothing*", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(Scan(std::string("X:\\Masks\\") + c.mask, 0)), c.expected) << c.mask;
+}
+
+TEST_F(FileSearch, SizesAreTheLow32BitsSigned) {
+    struct Case {
+        const char* name;
+        unsigned long long bytes;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"two.bin", 2147483648ull, -2147483647 - 1},
+        {"three.bin", 3ull << 30, -1073741824},
+        {"five.bin", 5ull << 30, 1073741824},
+        {"four.bin", 4ull << 30, 0},
+        {"small.bin", 1234, 1234},
+    };
+    for (const Case& c : cases) {
+        FDir.mkdir("Big");
+        FDir.file(std::string("Big/") + c.name, c.bytes);
+        TSearchRec f;
+        ASSERT_EQ(host::FindFirst(std::string("X:\\Big\\") + c.name, 0, f), 0) << c.name;
+        EXPECT_EQ(f.Size, c.expected) << c.name;
+        host::FindClose(f);
+    }
+}
+
+TEST_F(FileSearch, TimesArePackedLocalTimes) {
+    const fs::path file = FDir.file("Times/when.txt", 1);
+    struct Case {
+        time_t modified;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {LocalTime(1999, 3, 7, 14, 5, 9), host::PackFileDate(1999, 3, 7, 14, 5, 8)},
+        {LocalTime(2024, 2, 29, 23, 59, 59), host::PackFileDate(2024, 2, 29, 23, 59, 58)},
+        {LocalTime(1975, 5, 1, 12, 0, 0), host::PackFileDate(1980, 1, 1, 0, 0, 0)},
+        {0, host::PackFileDate(1980, 1, 1, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SetModified(file, c.modified);
+        TSearchRec f;
+        ASSERT_EQ(host::FindFirst("X:\\Times\\when.txt", 0, f), 0);
+        EXPECT_EQ(f.Time, c.expected) << c.modified;
+        host::FindClose(f);
+    }
+    SetModified(file, LocalTime(1999, 3, 7, 14, 5, 9));
+    TSearchRec f;
+    ASSERT_EQ(host::FindFirst("X:\\Times\\*.*", 0, f), 0);
+    host::TFormatSettings slashes;
+    EXPECT_EQ(host::FormatDateTime("mm/dd/yyyy hh:mm:ss", host::FileDateToDateTime(f.Time),
+                                   slashes),
+              "03/07/1999 14:05:08");
+    host::FindClose(f);
+}
+
+// Files on both sides of a change to summer time, read in one search: each gets its own offset.
+TEST_F(FileSearch, TimesAcrossASummerTimeChange) {
+    const char* savedTz = std::getenv("TZ");
+    const std::string saved = savedTz ? savedTz : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    // 28 March 2021: 02:00 CET became 03:00 CEST, at 01:00 UTC.
+    const time_t change = 1616893200;
+    SetModified(FDir.file("Dst/before.txt", 1), change - 2);
+    SetModified(FDir.file("Dst/after.txt", 1), change);
+    SetModified(FDir.file("Dst/later.txt", 1), change + 1800);
+    TSearchRec f;
+    std::map<std::string, int32_t> times;
+    for (int r = host::FindFirst("X:\\Dst\\*.*", 0, f); r == 0; r = host::FindNext(f))
+        times[f.Name] = f.Time;
+    host::FindClose(f);
+    if (savedTz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    EXPECT_EQ(times["before.txt"], host::PackFileDate(2021, 3, 28, 1, 59, 58));
+    EXPECT_EQ(times["after.txt"], host::PackFileDate(2021, 3, 28, 3, 0, 0));
+    EXPECT_EQ(times["later.txt"], host::PackFileDate(2021, 3, 28, 3, 30, 0));
+}
+
+TEST_F(FileSearch, DanglingLinkIsAnEmptyFile) {
+    ASSERT_EQ(symlink("/nonexistent/target", (FDir.path() / "Work/broken").c_str()), 0);
+    ASSERT_EQ(symlink("Sub", (FDir.path() / "Work/linkdir").c_str()), 0);
+    std::map<std::string, int> entries = Scan("X:\\Work\\*", host::faAnyFile);
+    EXPECT_EQ(entries["broken"], host::faArchive);
+    EXPECT_EQ(entries["linkdir"], host::faDirectory);  // links are followed
+    TSearchRec f;
+    ASSERT_EQ(host::FindFirst("X:\\Work\\broken", 0, f), 0);
+    EXPECT_EQ(f.Size, 0);
+    host::FindClose(f);
+}
+
+TEST_F(FileSearch, FailuresReportAnErrorAndNoEntry) {
+    FDir.mkdir("Empty");
+    host::SetDriveTable({{'X', host::DRIVE_FIXED, FDir.str(), ""},
+                         {'Y', host::DRIVE_CDROM, "", ""},
+                         {'Z', host::DRIVE_REMOVABLE, FDir.str() + "/gone", ""}});
+    struct Case {
+        const char* mask;
+        int attr;
+        int expected;
+    };
+    const Case cases[] = {
+        {"X:\\Missing\\*.*", host::faAnyFile, ENOENT},
+        {"X:\\Work\\plain.txt\\*.*", host::faAnyFile, ENOTDIR},
+        {"X:\\Empty\\*.*", 0, ENOENT},  // only the dots, and they are not wanted
+        {"Y:\\*.*", host::faAnyFile, ENOMEDIUM},
+        {"Z:\\*.*", host::faAnyFile, ENOMEDIUM},
+        {"Q:\\*.*", host::faAnyFile, ENOENT},
+        {"X:\\Work\\", host::faAnyFile, ENOENT},
+    };
+    for (const Case& c : cases) {
+        TSearchRec f;
+        f.Name = "stale";
+        EXPECT_EQ(host::FindFirst(c.mask, c.attr, f), c.expected) << c.mask;
+        EXPECT_EQ(f.Name, "") << c.mask;
+        EXPECT_FALSE(f.FindHandle) << c.mask;
+        host::FindClose(f);  // harmless after a failure, and twice
+        host::FindClose(f);
+        EXPECT_NE(host::FindNext(f), 0);
+    }
+}
+
+TEST_F(FileSearch, SearchEndsAndStaysEnded) {
+    TSearchRec f;
+    ASSERT_EQ(host::FindFirst("X:\\Work\\plain.txt", 0, f), 0);
+    EXPECT_EQ(f.Name, "plain.txt");
+    EXPECT_EQ(f.Size, 10);
+    EXPECT_EQ(host::FindNext(f), ENOENT);
+    EXPECT_EQ(host::FindNext(f), ENOENT);
+    host::FindClose(f);
+    host::FindClose(f);
+}
+
+// Enough entries for the search to examine them in parallel batches.
+TEST_F(FileSearch, LargeFolderYieldsEveryEntryOnce) {
+    const fs::path many = FDir.mkdir("Many");
+    std::set<std::string> expected = {".", ".."};
+    int dosMarked = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "f" + std::to_string(i) + (i % 7 == 0 ? ".log" : ".txt");
+        FDir.file("Many/" + name, static_cast<size_t>(i));
+        if (i % 100 == 5 && testsupport::SetDosAttributes(many / name, 0x2)) {
+            ++dosMarked;
+            continue;
+        }
+        expected.insert(name);
+    }
+    std::map<std::string, int> entries = Scan("X:\\Many\\*.*", host::faDirectory);
+    EXPECT_EQ(Names(entries), expected);
+    TSearchRec f;
+    long long total = 0;
+    int count = 0;
+    for (int r = host::FindFirst("X:\\Many\\*.*", host::faAnyFile, f); r == 0;
+         r = host::FindNext(f)) {
+        if (f.Attr & host::faDirectory) continue;
+        total += f.Size;
+        ++count;
+        EXPECT_EQ((f.Attr & host::faHidden) != 0, f.Name.size() > 0 && [&] {
+            int i = std::atoi(f.Name.c_str() + 1);
+            return dosMarked > 0 && i % 100 == 5;
+        }()) << f.Name;
+    }
+    host::FindClose(f);
+    EXPECT_EQ(count, 3000);
+    EXPECT_EQ(total, 2999LL * 3000 / 2);
+}
+
+TEST_F(FileSearch, ObserverSeesEveryFindFirst) {
+    std::vector<std::pair<std::string, int>> seen;
+    host::SetFindFirstObserver([&](const std::string& mask, int attr) {
+        seen.emplace_back(mask, attr);
+    });
+    TSearchRec f;
+    host::FindFirst("X:\\Work\\*.*", host::faDirectory, f);
+    host::FindClose(f);
+    host::FindFirst("Q:\\*.*", host::faAnyFile, f);
+    host::SetFindFirstObserver({});
+    host::FindFirst("X:\\*.*", host::faAnyFile, f);
+    host::FindClose(f);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{
+                        {"X:\\Work\\*.*", host::faDirectory}, {"Q:\\*.*", host::faAnyFile}}));
+}
+
+TEST_F(FileSearch, ChDirChangesTheProcessDirectory) {
+    host::ChDir("x:\\work\\sub");
+    EXPECT_EQ(fs::current_path(), FDir.path() / "Work/Sub");
+    EXPECT_EQ(host::GetCurrentDir(), "X:\\Work\\Sub");
+    host::ChDir("..");
+    EXPECT_EQ(host::GetCurrentDir(), "X:\\Work");
+    // Relative searches go from the current directory.
+    EXPECT_EQ(Names(Scan("*.txt", 0)), (std::set<std::string>{"plain.txt", "readonly.txt"}));
+    EXPECT_TRUE(host::FileExists("PLAIN.TXT"));
+    EXPECT_FALSE(host::FileExists("Sub"));
+    EXPECT_TRUE(host::DirectoryExists("sub"));
+    EXPECT_FALSE(host::DirectoryExists("plain.txt"));
+    EXPECT_FALSE(host::FileExists("Q:\\plain.txt"));
+}
+
+TEST_F(FileSearch, ChDirFailureRaisesAndKeepsTheDirectory) {
+    host::SetDriveTable({{'X', host::DRIVE_FIXED, FDir.str(), ""},
+                         {'Y', host::DRIVE_CDROM, "", ""},
+                         {'Z', host::DRIVE_REMOVABLE, FDir.str() + "/gone", ""}});
+    host::ChDir("X:\\Work");
+    const fs::path before = fs::current_path();
+    struct Case {
+        const char* dir;
+        int error;
+    };
+    const Case cases[] = {
+        {"X:\\Work\\Nowhere", ENOENT},
+        {"X:\\Work\\plain.txt", ENOTDIR},
+        {"Y:\\", ENOMEDIUM},
+        {"Z:\\", ENOMEDIUM},
+        {"Q:\\", ENOENT},
+    };
+    for (const Case& c : cases) {
+        try {
+            host::ChDir(c.dir);
+            ADD_FAILURE() << "no exception for " << c.dir;
+        } catch (const host::EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode(), c.error) << c.dir;
+            EXPECT_NE(e.Message().find(c.dir), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(fs::current_path(), before) << c.dir;
+    }
+}
+
+}  // namespace

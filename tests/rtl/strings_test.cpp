@@ -1,0 +1,70 @@
+#include "rtl/strings.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+// Runs the body under a UTF-8 locale, restoring the earlier one.
+class Utf8Locale {
+public:
+    Utf8Locale() : FSaved(std::setlocale(LC_ALL, nullptr)) {
+        FActive = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
+    }
+    ~Utf8Locale() { std::setlocale(LC_ALL, FSaved.c_str()); }
+    bool Active() const { return FActive; }
+
+private:
+    std::string FSaved;
+    bool FActive = false;
+};
+
+TEST(AsciiCase, MapsOnlyAsciiLetters) {
+    EXPECT_EQ(host::UpperCase("abc xyz 09-_\xC3\xA9"), "ABC XYZ 09-_\xC3\xA9");
+    EXPECT_EQ(host::LowerCase("ABC XYZ [@]\xC3\x89"), "abc xyz [@]\xC3\x89");
+    EXPECT_EQ(host::UpCase('q'), 'Q');
+    EXPECT_EQ(host::UpCase('{'), '{');
+    EXPECT_EQ(host::UpCase('\xE9'), '\xE9');
+}
+
+TEST(LocaleCase, MapsLettersKeepsLengthsAndInvalidBytes) {
+    Utf8Locale locale;
+    if (!locale.Active()) GTEST_SKIP() << "no C.UTF-8 locale";
+    struct Case {
+        const char* input;
+        const char* upper;
+        const char* lower;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9", "CAF\xC3\x89", "caf\xC3\xA9"},  // é <-> É
+        {"Stra\xC3\x9F" "e", "STRA\xC3\x9F" "E", "stra\xC3\x9F" "e"},  // ß has no upper of its size
+        {"\xC4\xB0stanbul", "\xC4\xB0STANBUL", "\xC4\xB0stanbul"},  // İ lowers to a 1-byte i
+        {"a\xFF\xFE" "b", "A\xFF\xFE" "B", "a\xFF\xFE" "b"},  // invalid bytes pass through
+        {"x\xC3", "X\xC3", "x\xC3"},                          // a cut-off sequence too
+        {"\xD0\x96\xD0\xB6", "\xD0\x96\xD0\x96", "\xD0\xB6\xD0\xB6"},  // Ж ж
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::AnsiUpperCaseFileName(c.input), c.upper) << c.input;
+        EXPECT_EQ(host::AnsiLowerCaseFileName(c.input), c.lower) << c.input;
+    }
+}
+
+TEST(AnsiCompareText, OrdersIgnoringCase) {
+    Utf8Locale locale;
+    EXPECT_LT(host::AnsiCompareText("apple", "Banana"), 0);
+    EXPECT_GT(host::AnsiCompareText("banana", "Apple"), 0);
+    EXPECT_EQ(host::AnsiCompareText("Windows", "wINDOWS"), 0);
+    EXPECT_LT(host::AnsiCompareText("abc", "abcd"), 0);
+    EXPECT_GT(host::AnsiCompareText("abcd", "ABC"), 0);
+    EXPECT_EQ(host::AnsiCompareText("", ""), 0);
+    if (locale.Active()) {
+        EXPECT_EQ(host::AnsiCompareText("CAF\xC3\x89", "caf\xC3\xA9"), 0);
+    }
+    // Invalid bytes compare consistently and never equal a letter.
+    EXPECT_NE(host::AnsiCompareText("a\xFF", "a\xFE"), 0);
+    EXPECT_EQ(host::AnsiCompareText("a\xFF", "A\xFF"), 0);
+}
+
+}  // namespace
