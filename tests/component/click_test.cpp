@@ -106,8 +106,11 @@ TEST_F(ClickTest, KeyboardSelectionWaitsForTheNextRelease) {
     EXPECT_EQ(Changed.size(), 1u);
     EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Empty");
 
-    // The selected node counts, not the one under the pointer (here: none).
-    ClickEmptyArea();
+    // The selected node counts, not the one under the pointer (here: none). A press there
+    // would clear the selection, so the release comes alone.
+    QWidget* viewport = Tree->View()->viewport();
+    QTest::mouseRelease(viewport, Qt::LeftButton, {},
+                        QPoint(viewport->width() / 2, viewport->height() - 5));
     ASSERT_EQ(Tree->Selected(), Node({"C: ", "Windows"}));
     EXPECT_EQ(Changed, (std::vector<std::string>{"C:\\Empty", "C:\\Windows"}));
 }
@@ -218,6 +221,7 @@ TEST_F(ClickTest, HandlerThatDestroysTheControl) {
     for (bool failing : {false, true}) {
         SCOPED_TRACE(failing ? "OnDriveNotAvailable" : "OnChangeDirectory");
         if (!Tree) {
+            fs::current_path(ImagesDir);
             Tree = new TSorvane(Form.get());
             Tree->SetParent(Form.get());
             Tree->SetBounds(0, 0, 300, 480);

@@ -119,6 +119,7 @@ TEST_F(ReentryTest, DestroyedControlIsNotTouchedAgain) {
     for (Context context : AllContexts) {
         SCOPED_TRACE(NameOf(context));
         if (!Tree) {
+            fs::current_path(ImagesDir);
             Tree = new TSorvane(Form.get());
             Tree->SetParent(Form.get());
             Tree->SetVisible(true);
