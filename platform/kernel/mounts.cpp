@@ -48,10 +48,6 @@ String DecodeHexEscapes(const String& name) {
     return out;
 }
 
-bool StartsWith(const String& s, const char* prefix) {
-    return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 // True when path is folder or lies below it.
 bool IsAtOrBelow(const String& path, const char* folder) {
     size_t n = std::strlen(folder);
@@ -168,7 +164,7 @@ std::vector<TDriveEntry> DrivesFromMounts(const std::vector<TMount>& mounts,
                                           const String& sysDevBlock, const String& byLabel) {
     const std::map<String, String> labels = ReadLabels(byLabel);
     auto labelOf = [&](const TMount& m) -> String {
-        if (!StartsWith(m.Source, "/dev/")) return String();
+        if (m.Source.empty() || m.Source[0] != '/') return String();
         auto found = labels.find(RealPath(m.Source));
         return found == labels.end() ? String() : found->second;
     };
@@ -199,7 +195,7 @@ std::vector<TDriveEntry> DrivesFromMounts(const std::vector<TMount>& mounts,
         if (m.MountPoint == "/" || m.MountPoint.empty() || m.MountPoint[0] != '/' ||
             IsSystemMountPoint(m.MountPoint))
             continue;
-        const bool blockDevice = StartsWith(m.Source, "/dev/");
+        const bool blockDevice = !m.Source.empty() && m.Source[0] == '/';  // a device node
         TDriveEntry d;
         if (IsNetworkFs(m.FsType)) {
             d.Type = DRIVE_REMOTE;

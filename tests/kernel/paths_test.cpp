@@ -1,0 +1,140 @@
+#include "kernel/paths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "kernel/drives.h"
+#include "support/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// X: is a temporary folder's Drive\ subfolder (so that ".." could otherwise leave it).
+class DrivePaths : public testing::Test {
+  protected:
+    DrivePaths()
+        : FRoot((FDir.mkdir("Drive"), FDir.str() + "/Drive")),
+          FGuard({{'X', host::DRIVE_FIXED, FRoot, ""},
+                  {'Y', host::DRIVE_FIXED, FRoot + "/Windows/Inner", ""},
+                  {'N', host::DRIVE_CDROM, "", ""},
+                  {'M', host::DRIVE_REMOVABLE, FDir.str() + "/missing", ""}}) {
+        FDir.mkdir("Drive/Windows/System32");
+        FDir.mkdir("Drive/Windows/Inner");
+        FDir.file("Drive/Windows/Win.ini", 1);
+        FDir.mkdir("Outside");
+    }
+
+    std::string Host(const std::string& drivePath) {
+        std::optional<host::THostPath> p = host::ResolveDrivePath(drivePath);
+        return p ? p->Path : "<none>";
+    }
+
+    testsupport::TempDir FDir;
+    std::string FRoot;
+    testsupport::DriveTableGuard FGuard;
+};
+
+TEST_F(DrivePaths, ResolvesCaseInsensitivelyAndLexically) {
+    struct Case {
+        const char* drivePath;
+        std::string host;
+    };
+    const Case cases[] = {
+        {"X:\\Windows\\System32", FRoot + "/Windows/System32"},
+        {"X:\\Windows\\System32", FRoot + "/Windows/System32"},
+        {"x:\\windows\\system32", FRoot + "/Windows/System32"},  // a caption-cased path
+        {"X:/WINDOWS/win.INI", FRoot + "/Windows/Win.ini"},
+        {"X:\\Windows\\..\\..\\..\\Windows", FRoot + "/Windows"},  // never above the root
+        {"X:\\..", FRoot},
+        {"X:\\.\\Windows\\.\\", FRoot + "/Windows"},
+        {"X:", FRoot},
+        {"X:\\", FRoot},
+        {"X:\\Windows\\NoSuch\\deeper", FRoot + "/Windows/NoSuch/deeper"},  // kept as given
+        {"Y:\\..\\..", FRoot + "/Windows/Inner"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Host(c.drivePath), c.host) << c.drivePath;
+
+    std::optional<host::THostPath> p = host::ResolveDrivePath("x:\\windows\\system32");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Drive, 'X');
+    EXPECT_EQ(p->DrivePath, "X:\\Windows\\System32");
+    EXPECT_FALSE(p->IsRoot);
+    EXPECT_TRUE(host::ResolveDrivePath("x:\\windows\\..")->IsRoot);
+}
+
+TEST_F(DrivePaths, MissingDrivesAndMedia) {
+    struct Case {
+        const char* drivePath;
+        int error;
+    };
+    const Case cases[] = {
+        {"Q:\\", ENOENT},
+        {"N:\\", ENOMEDIUM},
+        {"M:\\x", ENOMEDIUM},
+    };
+    for (const Case& c : cases) {
+        int error = 0;
+        EXPECT_FALSE(host::ResolveDrivePath(c.drivePath, error)) << c.drivePath;
+        EXPECT_EQ(error, c.error) << c.drivePath;
+    }
+    int error = 0;
+    EXPECT_FALSE(host::ResolveDrivePath(std::string("X:\\a\0b", 6), error));
+    EXPECT_EQ(error, EINVAL);
+    // A medium that appears later is found.
+    FDir.mkdir("missing");
+    EXPECT_EQ(Host("M:\\"), FDir.str() + "/missing");
+}
+
+TEST_F(DrivePaths, RelativePathsFollowTheCurrentDirectory) {
+    ASSERT_EQ(host::SetCurrentDirectoryPath("x:\\WINDOWS"), 0);
+    EXPECT_EQ(fs::current_path(), FRoot + "/Windows");
+    EXPECT_EQ(host::CurrentDirectoryPath(), "X:\\Windows");
+    EXPECT_EQ(Host("system32"), FRoot + "/Windows/System32");
+    EXPECT_EQ(Host("..\\..\\Windows"), FRoot + "/Windows");
+    EXPECT_EQ(Host("\\"), FRoot);
+    EXPECT_EQ(Host("\\windows\\win.ini"), FRoot + "/Windows/Win.ini");
+    EXPECT_EQ(Host("X:system32"), FRoot + "/Windows/System32");
+
+    // The current directory is read from the process each time: a plain chdir is seen, and the
+    // drive with the longest folder holding it wins.
+    ASSERT_EQ(chdir((FRoot + "/Windows/Inner").c_str()), 0);
+    EXPECT_EQ(host::CurrentDirectoryPath(), "Y:\\");
+    ASSERT_EQ(chdir((FRoot + "/Windows/System32").c_str()), 0);
+    EXPECT_EQ(host::CurrentDirectoryPath(), "X:\\Windows\\System32");
+
+    // Off every drive, relative paths are host paths.
+    ASSERT_EQ(chdir((FDir.str() + "/Outside").c_str()), 0);
+    EXPECT_EQ(host::CurrentDirectoryPath(), FDir.str() + "/Outside");
+    std::optional<host::THostPath> p = host::ResolveDrivePath("..\\drive\\windows");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Path, FRoot + "/Windows");
+    EXPECT_EQ(p->Drive, 0);
+
+    EXPECT_EQ(host::SetCurrentDirectoryPath("X:\\Windows\\Win.ini"), ENOTDIR);
+    EXPECT_EQ(host::SetCurrentDirectoryPath("N:\\"), ENOMEDIUM);
+    EXPECT_EQ(fs::current_path(), FDir.str() + "/Outside");
+}
+
+TEST_F(DrivePaths, CaseInsensitiveLookupSeesFolderChanges) {
+    const int folders = 5000;
+    for (int i = 0; i < folders; ++i) FDir.mkdir("Drive/Big/Folder" + std::to_string(i));
+    EXPECT_EQ(Host("X:\\big\\FOLDER4999"), FRoot + "/Big/Folder4999");
+    EXPECT_EQ(Host("X:\\big\\folder0"), FRoot + "/Big/Folder0");
+    // A folder created or renamed afterwards is found under its new spelling.
+    FDir.mkdir("Drive/Big/LateComer");
+    EXPECT_EQ(Host("X:\\BIG\\latecomer"), FRoot + "/Big/LateComer");
+    fs::rename(FRoot + "/Big/Folder7", FRoot + "/Big/SEVEN");
+    EXPECT_EQ(Host("X:\\BIG\\seven"), FRoot + "/Big/SEVEN");
+    EXPECT_EQ(Host("X:\\BIG\\folder7"), FRoot + "/Big/folder7");
+    // Two spellings of one name: the exact one when it exists.
+    FDir.mkdir("Drive/Big/folder1");
+    EXPECT_EQ(Host("X:\\big\\folder1"), FRoot + "/Big/folder1");
+    EXPECT_EQ(Host("X:\\big\\Folder1"), FRoot + "/Big/Folder1");
+}
+
+}  // namespace
