@@ -25,8 +25,7 @@ inline bool ModuleEntry(TLibModule& module, const void* addressInModule, int rea
             // Out of memory at load time: the module simply stays unregistered.
         }
     } else if (reason == ModuleDetach) {
-        UnregisterModule(&module);
-        module.ResourceFile.clear();
+        UnregisterModule(&module);  // only by address: the module may be torn down already
     }
     return true;
 }

@@ -1,0 +1,64 @@
+// ludrane-designer: a small form designer for component packages.
+//
+//   ludrane-designer [PKG]                     a window with the palette's pages as tabs
+//   ludrane-designer --info [PKG]              the package's metadata
+//   ludrane-designer --palette [PKG]           its palette pages and classes
+//   ludrane-designer --place PKG CLASS FILE    a new form with the class placed on it
+//   ludrane-designer --read PKG FILE           what a form file holds
+//
+// PKG defaults to the package built next to the designer.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "designer.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: ludrane-designer [PKG]\n"
+                 "       ludrane-designer --info [PKG]\n"
+                 "       ludrane-designer --palette [PKG]\n"
+                 "       ludrane-designer --place PKG CLASS FORMFILE\n"
+                 "       ludrane-designer --read PKG FORMFILE\n";
+    return 2;
+}
+
+int Run(const std::vector<std::string>& args) {
+    auto packageAt = [&](size_t i) {
+        return i < args.size() ? args[i] : std::string(LUDRANE_DEFAULT_PACKAGE);
+    };
+    if (args.empty() || args[0].rfind("--", 0) != 0) {
+        if (args.size() > 1) return Usage();
+        return designer::ShowPalette(packageAt(0));
+    }
+    const std::string& command = args[0];
+    if (command == "--info" && args.size() <= 2)
+        return designer::PrintInfo(packageAt(1), std::cout);
+    if (command == "--palette" && args.size() <= 2)
+        return designer::PrintPalette(packageAt(1), std::cout);
+    if (command == "--place" && args.size() == 4)
+        return designer::PlaceComponent(args[1], args[2], args[3], std::cout);
+    if (command == "--read" && args.size() == 3)
+        return designer::ReadForm(args[1], args[2], std::cout);
+    return Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The commands need no display; only the palette window does.
+    if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0 && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        return Run(args);
+    } catch (const std::exception& e) {
+        std::cerr << "ludrane-designer: " << e.what() << "\n";
+        return 1;
+    }
+}

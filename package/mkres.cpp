@@ -1,0 +1,134 @@
+// The resource compiler: writes a package's metadata resources as one resource block.
+//
+//   ludrane-mkres OUTPUT --description TEXT --flags package,never-build
+//       --requires NAME... --contains NAME[:package|implicit|weak|main]...
+//       --option KEY=VALUE... --icon FILE --file-version 1.0.0.0 --product-version 1.0.0.0
+//       --string-table 040904E4 --translation 0409:1252 --string KEY=VALUE...
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "packages/resources.h"
+
+namespace {
+
+using namespace host;
+
+struct TSettings {
+    std::string Output, Description, Icon;
+    TPackageInfo Info;
+    TPackageOptions Options;
+    TVersionInfo Version;
+};
+
+std::pair<std::string, std::string> SplitAt(const std::string& s, char sep) {
+    const size_t at = s.find(sep);
+    if (at == std::string::npos) return {s, {}};
+    return {s.substr(0, at), s.substr(at + 1)};
+}
+
+uint32_t PackageFlags(const std::string& list) {
+    static const std::map<std::string, uint32_t> known{
+        {"package", pfPackageModule},  {"library", pfLibraryModule},  {"program", pfExeModule},
+        {"never-build", pfNeverBuild}, {"design-only", pfDesignOnly}, {"run-only", pfRunOnly}};
+    uint32_t flags = 0;
+    for (size_t pos = 0; pos <= list.size();) {
+        const size_t end = std::min(list.find(',', pos), list.size());
+        const auto it = known.find(list.substr(pos, end - pos));
+        if (it == known.end()) throw EResourceError("unknown package flag in " + list);
+        flags |= it->second;
+        pos = end + 1;
+    }
+    return flags;
+}
+
+uint8_t UnitFlags(const std::string& name) {
+    static const std::map<std::string, uint8_t> known{{"", 0},
+                                                      {"package", ufPackageUnit},
+                                                      {"implicit", ufImplicitUnit | ufWeakUnit},
+                                                      {"weak", ufWeakUnit},
+                                                      {"main", ufMainUnit}};
+    const auto it = known.find(name);
+    if (it == known.end()) throw EResourceError("unknown unit flag " + name);
+    return it->second;
+}
+
+uint16_t Hex16(const std::string& s) {
+    size_t used = 0;
+    const unsigned long v = std::stoul(s, &used, 16);
+    if (used != s.size() || v > 0xFFFF) throw EResourceError("bad hexadecimal number " + s);
+    return static_cast<uint16_t>(v);
+}
+
+TSettings Parse(int argc, char** argv) {
+    if (argc < 2) throw EResourceError("usage: ludrane-mkres OUTPUT options...");
+    TSettings s;
+    s.Output = argv[1];
+    for (int i = 2; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) throw EResourceError(option + " needs a value");
+        const std::string value = argv[i + 1];
+        if (option == "--description") {
+            s.Description = value;
+        } else if (option == "--flags") {
+            s.Info.Flags = PackageFlags(value);
+        } else if (option == "--requires") {
+            s.Info.Requires.push_back(value);
+        } else if (option == "--contains") {
+            auto [name, flags] = SplitAt(value, ':');
+            s.Info.Contains.push_back({name, UnitFlags(flags)});
+        } else if (option == "--option") {
+            s.Options.push_back(SplitAt(value, '='));
+        } else if (option == "--icon") {
+            s.Icon = value;
+        } else if (option == "--file-version") {
+            s.Version.FileVersion = ParseVersion(value);
+        } else if (option == "--product-version") {
+            s.Version.ProductVersion = ParseVersion(value);
+        } else if (option == "--string-table") {
+            s.Version.StringTableKey = value;
+        } else if (option == "--translation") {
+            auto [language, codePage] = SplitAt(value, ':');
+            s.Version.Language = Hex16(language);
+            s.Version.CodePage = static_cast<uint16_t>(std::stoul(codePage));
+        } else if (option == "--string") {
+            s.Version.Strings.push_back(SplitAt(value, '='));
+        } else {
+            throw EResourceError("unknown option " + option);
+        }
+    }
+    return s;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EResourceError("cannot open " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const TSettings s = Parse(argc, argv);
+        TResources resources{
+            {"DESCRIPTION", EncodeUtf16z(s.Description)},
+            {"PACKAGEINFO", EncodePackageInfo(s.Info)},
+            {"PACKAGEOPTIONS", EncodePackageOptions(s.Options)},
+        };
+        if (!s.Icon.empty()) {
+            std::string icon = ReadAll(s.Icon);
+            DecodeIcon(icon);  // refuse a file that is no icon
+            resources.push_back({"MAINICON", std::move(icon)});
+        }
+        resources.push_back({"VERSIONINFO", EncodeVersionInfo(s.Version)});
+        std::ofstream out(s.Output, std::ios::binary | std::ios::trunc);
+        out << EncodeResources(resources);
+        if (!out.flush()) throw EResourceError("cannot write " + s.Output);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ludrane-mkres: %s\n", e.what());
+        return 1;
+    }
+}
