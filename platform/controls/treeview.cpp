@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTreeView>
 #include <unordered_map>
 
@@ -151,6 +152,8 @@ class TTreeModel : public QAbstractItemModel {
     int FQuiet = 0;  // above zero while our own calls make the view signal
     mutable std::unordered_map<uint32_t, QIcon> FIcons;  // by image index pair
     mutable uint64_t FIconStamp = 0;
+    std::pair<Qt::ScrollBarPolicy, Qt::ScrollBarPolicy> FScrollBars{Qt::ScrollBarAsNeeded,
+                                                                    Qt::ScrollBarAsNeeded};
 };
 
 QVariant TTreeModel::data(const QModelIndex& index, int role) const {
@@ -199,7 +202,17 @@ QVariant TTreeModel::Icon(const TTreeNode* node) const {
 
 void TTreeModel::Freeze() {
     QScopedValueRollback<int> quiet(FQuiet, FQuiet + 1);
-    if (QTreeView* view = View()) view->setUpdatesEnabled(false);
+    if (QTreeView* view = View()) {
+        view->setUpdatesEnabled(false);
+        // The empty model must not take the scroll bars away meanwhile: that would resize the
+        // viewport and cost a repaint more when the lock ends.
+        FScrollBars = {view->horizontalScrollBarPolicy(), view->verticalScrollBarPolicy()};
+        auto pin = [](QScrollBar* bar) {
+            return bar->isVisible() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        };
+        view->setHorizontalScrollBarPolicy(pin(view->horizontalScrollBar()));
+        view->setVerticalScrollBarPolicy(pin(view->verticalScrollBar()));
+    }
     beginResetModel();
     FFrozen = true;
     endResetModel();
@@ -230,6 +243,11 @@ void TTreeModel::Thaw() {
                 view->selectionModel()->setCurrentIndex(IndexOf(FTree->FSelected),
                                                         QItemSelectionModel::ClearAndSelect);
             view->setAutoScroll(autoScroll);
+            // Lay out now, while nothing paints, so that re-enabling updates paints once; then
+            // the scroll bars follow the new contents.
+            view->doItemsLayout();
+            view->setHorizontalScrollBarPolicy(FScrollBars.first);
+            view->setVerticalScrollBarPolicy(FScrollBars.second);
         }
     }
     if (view) view->setUpdatesEnabled(true);

@@ -1,0 +1,151 @@
+// Real input on a shown tree: what WndProc sees, and in which state of the selection.
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "tree_fixture.h"
+
+using namespace controlstest;
+using host::TMessage;
+
+namespace {
+
+constexpr host::LPARAM Packed(QPoint p) {
+    return p.x() | (p.y() << 16);
+}
+
+}  // namespace
+
+TEST_F(ShownTree, ClickedNodeIsSelectedBeforeTheButtonUpArrives) {
+    AddSampleNodes();
+    host::TTreeNode* b = Node("B");
+    QPoint at = CenterOf(b);
+    Click(b);
+    const TLoggedMessage* up = Tree->Last(host::WM_LBUTTONUP);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->Selected, b);
+    EXPECT_EQ(up->WParam & host::MK_LBUTTON, 0u);  // the button is up by now
+    EXPECT_EQ(up->LParam, Packed(at));
+    EXPECT_EQ(Tree->Count(host::WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(Tree->Count(host::WM_LBUTTONUP), 1);  // once, not again from the frame
+
+    // The release was handed on: the next click selects again.
+    Click(Node("C"));
+    EXPECT_EQ(Tree->Selected(), Node("C"));
+    EXPECT_EQ(Tree->Count(host::WM_LBUTTONUP), 2);
+}
+
+TEST_F(ShownTree, RightClickIsNotALeftButtonUp) {
+    AddSampleNodes();
+    Click(Node("A"), Qt::RightButton);
+    EXPECT_EQ(Tree->Count(host::WM_RBUTTONDOWN), 1);
+    EXPECT_EQ(Tree->Count(host::WM_RBUTTONUP), 1);
+    EXPECT_EQ(Tree->Count(host::WM_LBUTTONUP), 0);
+}
+
+TEST_F(ShownTree, KeyboardMovesTheSelectionWithoutAButtonUp) {
+    AddSampleNodes();
+    std::vector<host::TTreeNode*> changes;
+    Tree->OnChange = [&](host::TObject*, host::TTreeNode* node) { changes.push_back(node); };
+    Tree->SetSelected(Node("A"));
+    Tree->SetFocus();
+    Tree->Messages.clear();
+    QTest::keyClick(Tree->View(), Qt::Key_Down);
+    EXPECT_EQ(Tree->Selected(), Node("B"));
+    EXPECT_EQ(Tree->Count(host::WM_KEYDOWN), 1);
+    EXPECT_EQ(Tree->Last(host::WM_KEYDOWN)->WParam, static_cast<host::WPARAM>(Qt::Key_Down));
+    EXPECT_EQ(Tree->Count(host::WM_LBUTTONUP), 0);
+    EXPECT_EQ(changes, (std::vector<host::TTreeNode*>{Node("A"), Node("B")}));
+}
+
+TEST_F(ShownTree, SwallowedMessagesDoNotReachQt) {
+    AddSampleNodes();
+    Tree->BeforeInherited = [](TMessage& m) { return m.Msg == host::WM_LBUTTONDOWN; };
+    Click(Node("B"));
+    EXPECT_EQ(Tree->Selected(), nullptr);  // Qt never saw the press
+    EXPECT_EQ(Tree->Count(host::WM_LBUTTONUP), 1);
+}
+
+// An exception leaving WndProc goes to the application; the event it came with is not handed
+// on, and the control keeps working.
+class ThrowingWndProc : public ShownTree, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(ThrowingWndProc, ReachesHandleExceptionAndTheNextClickStillWorks) {
+    AddSampleNodes();
+    ExceptionCatcher caught;
+    uint32_t failing = GetParam();
+    bool armed = true;
+    Tree->BeforeInherited = [&](TMessage& m) {
+        if (armed && m.Msg == failing) {
+            armed = false;
+            throw host::Exception("handler failed");
+        }
+        return false;
+    };
+    Click(Node("B"));
+    ASSERT_EQ(caught.Messages, std::vector<std::string>{"handler failed"});
+    if (failing == host::WM_LBUTTONDOWN) {
+        EXPECT_EQ(Tree->Selected(), nullptr);
+    }
+
+    Click(Node("C"));
+    EXPECT_EQ(Tree->Selected(), Node("C"));
+    EXPECT_EQ(Tree->Last(host::WM_LBUTTONUP)->Selected, Node("C"));
+    Click(Node("A"));
+    EXPECT_EQ(Tree->Selected(), Node("A"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, ThrowingWndProc,
+                         ::testing::Values(host::WM_LBUTTONDOWN, host::WM_LBUTTONUP));
+
+TEST_F(ShownTree, WithoutAHandlerTheExceptionIsWrittenToStandardError) {
+    AddSampleNodes();
+    Tree->BeforeInherited = [](TMessage& m) -> bool {
+        if (m.Msg == host::WM_LBUTTONUP) throw host::Exception("no drive");
+        return false;
+    };
+    ::testing::internal::CaptureStderr();
+    Click(Node("A"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Exception: no drive\n");
+}
+
+// A handler destroys the control from inside its own message; under the sanitizer any touch
+// of the freed control or a premature delete of the widget shows up.
+TEST_F(ShownTree, DestroyingTheControlFromItsOwnWndProcIsSafe) {
+    AddSampleNodes();
+    QPointer<QTreeView> view = Tree->View();
+    Tree->BeforeInherited = [this](TMessage& m) {
+        if (m.Msg != host::WM_LBUTTONUP) return false;
+        delete Tree;
+        Tree = nullptr;
+        return false;  // it would hand the message on; the router must not
+    };
+    Click(Node("A"));
+    EXPECT_EQ(Tree, nullptr);
+    EXPECT_EQ(Form->ComponentCount(), 0);
+    ASSERT_FALSE(view.isNull());  // deleted later, not inside its own event
+    EXPECT_TRUE(view->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+}
+
+TEST_F(ShownTree, DestroyingTheControlFromASelectionHandlerIsSafe) {
+    AddSampleNodes();
+    QPointer<QTreeView> view = Tree->View();
+    Tree->OnChange = [this](host::TObject*, host::TTreeNode*) {
+        delete Tree;
+        Tree = nullptr;
+    };
+    Click(Node("B"));
+    EXPECT_EQ(Tree, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+}
+
+TEST_F(ShownTree, ClickOutsideAnyNodeStillArrives) {
+    AddSampleNodes();
+    Tree->SetSelected(Node("A"));
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, QPoint(150, 390));
+    const TLoggedMessage* up = Tree->Last(host::WM_LBUTTONUP);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->LParam, Packed(QPoint(150, 390)));
+}
