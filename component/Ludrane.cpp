@@ -35,11 +35,7 @@ TSorvane::~TSorvane() {
     // Work still under way further up the stack (a rebuild, a fill, a click whose handler
     // destroys the control) sees this and touches nothing of the control again.
     *FAlive = false;
-    if (FListView) {
-        FListView->RemoveFreeNotification(this);
-        FListView = nullptr;
-    }
-    DestroyComponents();  // the image list
+    DestroyComponents();  // the image list (the list view link goes with the base)
     FBitmap.reset();
 }
 

@@ -230,9 +230,10 @@ TEST_F(ClickTest, HandlerThatDestroysTheControl) {
         }
         Tree->SetListView(List);
         Tree->SetListOptions({doShowFileList});
-        auto destroy = [this](host::String) {
+        auto destroy = [this, note = std::string(failing ? "failed" : "changed")](host::String) {
             delete Tree;
             Tree = nullptr;
+            Changed.push_back(note);  // the handler goes on after destroying the control
         };
         Tree->SetOnChangeDirectory(destroy);
         Tree->SetOnDriveNotAvailable(destroy);
@@ -240,6 +241,7 @@ TEST_F(ClickTest, HandlerThatDestroysTheControl) {
         Click(FindNode(*Tree, {failing ? "D: " : "C: "}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(Tree, nullptr);
+        EXPECT_EQ(Changed.back(), failing ? "failed" : "changed");
         EXPECT_EQ(Form->ComponentCount(), components - 1);
         EXPECT_EQ(Rows(), std::vector<std::string>{"old"});
     }

@@ -1,6 +1,8 @@
 // Handlers that run in the middle of a rebuild or a fill of subfolders (the component lets
 // pending messages be handled after every directory entry) and change the tree, destroy the
 // control or its list view.
+#include <algorithm>
+
 #include "kernel/windows.h"
 #include "sorvane_fixture.h"
 
@@ -60,7 +62,8 @@ class ReentryTest : public ShownSorvaneTest {
     }
 
     // Runs the work of Context with Action posted so that it runs inside that work.
-    void RunWith(Context context, std::function<void()> action) {
+    // Gives the masks of the searches made meanwhile.
+    std::vector<std::string> RunWith(Context context, std::function<void()> action) {
         bool ran = false;
         SearchLog log;
         log.OnSearch = [&](const std::string& mask) {
@@ -78,6 +81,7 @@ class ReentryTest : public ShownSorvaneTest {
             EXPECT_EQ(Tree->Items()->UpdateCount(), 0);
             EXPECT_EQ(Tree->Images()->Count(), 5);
         }
+        return log.Masks;
     }
 
     std::string Reference;
@@ -89,8 +93,10 @@ TEST_F(ReentryTest, NestedRebuildIsIgnoredInsideARebuildAndStopsAnExpansion) {
     for (Context context : AllContexts) {
         SCOPED_TRACE(NameOf(context));
         Tree->execute();
-        RunWith(context, [this] { Tree->execute(); });
+        const auto masks = RunWith(context, [this] { Tree->execute(); });
         EXPECT_EQ(Dump(*Tree), Reference);
+        // Inside a rebuild the nested one never starts; inside an expansion it runs once.
+        EXPECT_EQ(std::count(masks.begin(), masks.end(), "C:\\*.*"), 1);
     }
 }
 
