@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
             Complain("cannot use the package " + options.PackageFile + ": " + e.what());
             return kExitFailure;
         }
+        log.Write({"Package", options.PackageFile, "TSorvane", package->ClassModuleFile()});
         createTree = [&package](host::TComponent* owner) { return package->Create(owner); };
     }
 

@@ -1,17 +1,70 @@
 #include "package_tree.h"
 
+#include <dlfcn.h>
+
 #include "Ludrane.h"
+#include "classes/registry.h"
+#include "packages/packages.h"
 
 namespace explorer {
 
-PackageTree::PackageTree(const std::string& fileName) : FFileName(fileName) {
-    throw host::Exception("run-time packages are not available in this build");
+namespace {
+
+// The package's class reference, exported as a plain C routine.
+constexpr const char* kClassExport = "Ludrane_TSorvaneClass";
+constexpr const char* kClassName = "TSorvane";
+
+std::string ModuleFileOf(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname) return {};
+    return info.dli_fname;
 }
 
-PackageTree::~PackageTree() = default;
+}  // namespace
 
-Ludrane::TSorvane* PackageTree::Create(host::TComponent*) {
-    return nullptr;
+PackageTree::PackageTree(const std::string& fileName) {
+    FModule = host::LoadPackage(fileName);
+    try {
+        using ClassOf = const host::TClassInfo* (*)();
+        auto classOf = reinterpret_cast<ClassOf>(host::GetPackageProc(FModule, kClassExport));
+        if (!classOf || !classOf()) {
+            throw host::EPackageError(fileName + " offers no class " + kClassName);
+        }
+        host::RegisterClass(*classOf());
+        FClass = &host::FindClass(kClassName);
+        if (FClass != classOf()) {
+            throw host::EPackageError(std::string("the class registry gives another ") +
+                                      kClassName + " than the package's");
+        }
+        if (!FClass->InheritsFrom(host::TTreeView::StaticClassType())) {
+            throw host::EPackageError(std::string("the package's ") + kClassName +
+                                      " is no tree view");
+        }
+        FClassModuleFile = ModuleFileOf(FClass);
+    } catch (...) {
+        host::UnloadPackage(FModule);
+        throw;
+    }
+}
+
+PackageTree::~PackageTree() {
+    try {
+        host::UnloadPackage(FModule);  // also forgets the classes the module registered
+    } catch (const std::exception&) {
+        // The process is ending its use of the package; a failed shut-down changes nothing.
+    }
+}
+
+Ludrane::TSorvane* PackageTree::Create(host::TComponent* owner) {
+    host::TComponent* component = host::CreateComponent(kClassName, owner);
+    if (&component->ClassType() != FClass) {
+        delete component;
+        throw host::EPackageError(std::string("the registry made no ") + kClassName +
+                                  " of the package");
+    }
+    // The package's class is the same class, built from the same unit: its objects have the
+    // layout of the linked-in declaration, and its virtual members run the package's code.
+    return static_cast<Ludrane::TSorvane*>(component);
 }
 
 }  // namespace explorer
