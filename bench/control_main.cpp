@@ -10,6 +10,7 @@
 // for the same result), so bench/run can compare the two.
 #include <QApplication>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QTest>
 #include <QTreeView>
 #include <QWidget>
@@ -40,7 +41,14 @@ class PaintCounter : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++FCount;
+        if (event->type() == QEvent::Paint) {
+            ++FCount;
+            if (std::getenv("BENCH_TRACE_PAINTS")) {
+                QRect r = static_cast<QPaintEvent*>(event)->rect();
+                std::fprintf(stderr, "paint %d: %dx%d at %d,%d\n", FCount, r.width(), r.height(),
+                             r.x(), r.y());
+            }
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -141,9 +149,9 @@ int RunExecute(const std::string& root, const fs::path& workDir) {
     paints.Reset();
 
     long long residentBefore = bench::ResidentBytes();
-    bench::Stopwatch watch;
+    bench::Timing timing;
     tree.execute();
-    double seconds = watch.Seconds();
+    timing.Stop();
     int paintsDuringExecute = paints.Count();
     bench::Stopwatch settleWatch;
     Settle();
@@ -160,7 +168,7 @@ int RunExecute(const std::string& root, const fs::path& workDir) {
              child = folder->GetNextChild(child))
             digest.Add(child->Text());
     }
-    bench::Report("seconds", seconds);
+    bench::Report(timing);
     bench::Report("nodes", static_cast<long long>(tree.Items()->Count()));
     bench::Report("digest", digest.Hex());
     bench::Report("rss_growth", residentGrowth);
@@ -192,10 +200,10 @@ int RunCountFiles(const std::string& root, const fs::path& workDir) {
     if (!PrepareManyFolder(bench)) return 1;
     Ludrane::TSorvane& tree = bench.Tree();
 
-    bench::Stopwatch watch;
+    bench::Timing timing;
     tree.CountFiles();
-    double seconds = watch.Seconds();
-    bench::Report("seconds", seconds);
+    timing.Stop();
+    bench::Report(timing);
     bench::Report("files", static_cast<long long>(tree.FileCount()));
     bench::Report("total", static_cast<long long>(tree.TotalSize()));
     return 0;
@@ -213,9 +221,9 @@ int RunListFiles(const std::string& root, const fs::path& workDir) {
     paints.Reset();
 
     long long residentBefore = bench::ResidentBytes();
-    bench::Stopwatch watch;
+    bench::Timing timing;
     tree.ListFiles();
-    double seconds = watch.Seconds();
+    timing.Stop();
     Settle();
     long long residentGrowth = bench::ResidentBytes() - residentBefore;
 
@@ -232,7 +240,7 @@ int RunListFiles(const std::string& root, const fs::path& workDir) {
             textBytes += static_cast<long long>(sub.Strings(s).size());
         }
     }
-    bench::Report("seconds", seconds);
+    bench::Report(timing);
     bench::Report("rows", static_cast<long long>(items->Count()));
     bench::Report("text_bytes", textBytes);
     bench::Report("digest", digest.Hex());

@@ -1,6 +1,7 @@
 #pragma once
 // Timing, memory and result digests shared by the benchmark programs. Standard C++ and POSIX
 // only, so the plain programs stay free of Qt and of the class library.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +23,32 @@ class Stopwatch {
 
   private:
     std::chrono::steady_clock::time_point FStart;
+};
+
+// Processor time of the whole process, every thread, user and system, in seconds.
+inline double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall and processor time of one measured stretch, from construction to Stop.
+class Timing {
+  public:
+    Timing() : FCpuStart(ProcessCpuSeconds()) {}
+    void Stop() {
+        FSeconds = FWatch.Seconds();
+        FCpuSeconds = ProcessCpuSeconds() - FCpuStart;
+    }
+    double Seconds() const { return FSeconds; }
+    double CpuSeconds() const { return FCpuSeconds; }
+
+  private:
+    double FCpuStart;
+    Stopwatch FWatch;
+    double FSeconds = 0;
+    double FCpuSeconds = 0;
 };
 
 // Resident set size of this process, in bytes (second field of /proc/self/statm, in pages).
@@ -63,6 +90,10 @@ inline void Report(const char* key, long long value) {
 }
 inline void Report(const char* key, double value) {
     std::printf("%s=%.6f\n", key, value);
+}
+inline void Report(const Timing& timing) {
+    Report("seconds", timing.Seconds());
+    Report("cpu_seconds", timing.CpuSeconds());
 }
 
 // A folder's name as the tree shows it: ASCII capitals made small, then the first byte made an

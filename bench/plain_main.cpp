@@ -104,9 +104,9 @@ std::vector<FolderNode> BuildFolderTree(const std::string& root) {
 
 int RunExecute(const std::string& root) {
     long long residentBefore = bench::ResidentBytes();
-    bench::Stopwatch watch;
+    bench::Timing timing;
     std::vector<FolderNode> tree = BuildFolderTree(root);
-    double seconds = watch.Seconds();
+    timing.Stop();
     long long residentGrowth = bench::ResidentBytes() - residentBefore;
 
     long long nodes = 1;  // the drive
@@ -117,7 +117,7 @@ int RunExecute(const std::string& root) {
         digest.Add(static_cast<long long>(folder.children.size()));
         for (const FolderNode& child : folder.children) digest.Add(child.caption);
     }
-    bench::Report("seconds", seconds);
+    bench::Report(timing);
     bench::Report("nodes", nodes);
     bench::Report("digest", digest.Hex());
     bench::Report("rss_growth", residentGrowth);
@@ -148,7 +148,7 @@ int32_t Size32(const struct stat& st) {
 }
 
 int RunCountFiles(const std::string& folder) {
-    bench::Stopwatch watch;
+    bench::Timing timing;
     long long count = 0;
     uint32_t total = 0;
     if (!ForEachFile(folder, [&](const char*, const struct stat& st) {
@@ -156,8 +156,8 @@ int RunCountFiles(const std::string& folder) {
             total += static_cast<uint32_t>(Size32(st));
         }))
         std::fprintf(stderr, "cannot read %s\n", folder.c_str());
-    double seconds = watch.Seconds();
-    bench::Report("seconds", seconds);
+    timing.Stop();
+    bench::Report(timing);
     bench::Report("files", count);
     bench::Report("total", static_cast<long long>(static_cast<int32_t>(total)));
     return 0;
@@ -204,13 +204,13 @@ std::string FileDate(const struct stat& st) {
 
 int RunListFiles(const std::string& folder) {
     long long residentBefore = bench::ResidentBytes();
-    bench::Stopwatch watch;
+    bench::Timing timing;
     std::vector<FileRow> rows;
     if (!ForEachFile(folder, [&](const char* name, const struct stat& st) {
             rows.push_back({AsciiLower(name), GroupedSize(Size32(st)), FileDate(st)});
         }))
         std::fprintf(stderr, "cannot read %s\n", folder.c_str());
-    double seconds = watch.Seconds();
+    timing.Stop();
     long long residentGrowth = bench::ResidentBytes() - residentBefore;
 
     long long textBytes = 0;
@@ -221,7 +221,7 @@ int RunListFiles(const std::string& folder) {
         digest.Add(row.size);
         digest.Add(row.date);
     }
-    bench::Report("seconds", seconds);
+    bench::Report(timing);
     bench::Report("rows", static_cast<long long>(rows.size()));
     bench::Report("text_bytes", textBytes);
     bench::Report("digest", digest.Hex());
