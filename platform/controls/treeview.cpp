@@ -7,12 +7,14 @@
 // pointers. The last EndUpdate resets again and restores expansion and selection from the
 // nodes, then repaints once.
 #include <QAbstractItemModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTreeView>
+#include <functional>
 #include <unordered_map>
 
 #include "classes/typinfo.h"
@@ -115,6 +117,24 @@ class TTreeModel : public QAbstractItemModel {
     void ViewSelectionChanged();
     void ViewClicked();
 
+    // Qt's own handling of an event or a call is under way. Qt goes on using the indexes it
+    // holds after it has signalled, so handlers (which may delete nodes or the tree) wait
+    // until the outermost such frame has returned; outside one they run at once.
+    void EnterQt() { ++FQtDepth; }
+    void LeaveQt() {
+        if (--FQtDepth == 0) RunPending();
+    }
+    class TQtFrame {
+      public:
+        explicit TQtFrame(TTreeModel* model) : FModel(model) { model->EnterQt(); }
+        ~TQtFrame() { FModel->LeaveQt(); }
+        TQtFrame(const TQtFrame&) = delete;
+        TQtFrame& operator=(const TQtFrame&) = delete;
+
+      private:
+        TTreeModel* FModel;
+    };
+
     QModelIndex index(int row, int column, const QModelIndex& parent) const override {
         if (!FTree || FFrozen || column != 0 || row < 0) return {};
         const auto& list = ChildrenOf(NodeOf(parent));
@@ -149,7 +169,28 @@ class TTreeModel : public QAbstractItemModel {
 
     TCustomTreeView* FTree;
     bool FFrozen = false;
+    void Post(std::function<void()> handler) {
+        if (FQtDepth > 0)
+            FPending.push_back(std::move(handler));
+        else
+            handler();
+    }
+    void RunPending() {
+        while (!FPending.empty() && FTree) {
+            auto batch = std::move(FPending);
+            FPending.clear();
+            for (auto& handler : batch) {
+                if (!FTree) break;  // a handler destroyed the tree
+                handler();
+            }
+        }
+        if (!FTree) FPending.clear();
+    }
+
     int FQuiet = 0;  // above zero while our own calls make the view signal
+    int FQtDepth = 0;
+    std::vector<std::function<void()>> FPending;
+    bool FChangePending = false;
     mutable std::unordered_map<uint32_t, QIcon> FIcons;  // by image index pair
     mutable uint64_t FIconStamp = 0;
     std::pair<Qt::ScrollBarPolicy, Qt::ScrollBarPolicy> FScrollBars{Qt::ScrollBarAsNeeded,
@@ -269,6 +310,7 @@ void TTreeModel::PrepareRemoval(TTreeNode* subtreeParent, int first, int last, b
 }
 
 void TTreeModel::SelectInView(TTreeNode* node) {
+    TQtFrame frame(this);
     auto* selection = View()->selectionModel();
     if (node)
         selection->setCurrentIndex(IndexOf(node), QItemSelectionModel::ClearAndSelect);
@@ -280,9 +322,15 @@ void TTreeModel::ViewExpansion(const QModelIndex& index, bool expanded) {
     TTreeNode* node = NodeOf(index);
     if (FQuiet || !FTree || !node || node->FExpanded == expanded) return;
     node->FExpanded = expanded;
-    TCustomTreeView* tree = FTree;
-    TMessageRouter::TScope scope(tree->Router());
-    ReportExceptions([&] { expanded ? tree->Expand(node) : tree->Collapse(node); });
+    uint64_t stamp = FTree->FItems->DeletionStamp();
+    QPersistentModelIndex where(index);
+    Post([this, node, stamp, where, expanded] {
+        // Nothing removed since, or the node's row still there: the node is alive.
+        if (!FTree || (FTree->FItems->DeletionStamp() != stamp && !where.isValid())) return;
+        TCustomTreeView* tree = FTree;
+        TMessageRouter::TScope scope(tree->Router());
+        ReportExceptions([&] { expanded ? tree->Expand(node) : tree->Collapse(node); });
+    });
 }
 
 void TTreeModel::ViewSelectionChanged() {
@@ -291,15 +339,41 @@ void TTreeModel::ViewSelectionChanged() {
     TTreeNode* node = selected.isEmpty() ? nullptr : NodeOf(selected.first());
     if (node == FTree->FSelected) return;
     FTree->FSelected = node;
-    FTree->SelectionChanged(true);
+    if (FChangePending) return;  // one OnChange for the final selection
+    FChangePending = true;
+    Post([this] {
+        FChangePending = false;
+        if (FTree) FTree->SelectionChanged(true);
+    });
 }
 
 void TTreeModel::ViewClicked() {
-    if (!FTree || !FTree->OnClick) return;
-    TCustomTreeView* tree = FTree;
-    TMessageRouter::TScope scope(tree->Router());
-    ReportExceptions([&] { tree->OnClick(tree); });
+    Post([this] {
+        if (!FTree || !FTree->OnClick) return;
+        TCustomTreeView* tree = FTree;
+        TMessageRouter::TScope scope(tree->Router());
+        ReportExceptions([&] { tree->OnClick(tree); });
+    });
 }
+
+// The view, with every event of its own and of its viewport handled as one Qt frame.
+class THostTreeView : public QTreeView {
+  public:
+    TTreeModel* Frames = nullptr;
+
+  protected:
+    bool event(QEvent* e) override {
+        // A deferred delete destroys the view inside the call: no frame around it.
+        if (!Frames || e->type() == QEvent::DeferredDelete) return QTreeView::event(e);
+        TTreeModel::TQtFrame frame(Frames);
+        return QTreeView::event(e);
+    }
+    bool viewportEvent(QEvent* e) override {
+        if (!Frames) return QTreeView::viewportEvent(e);
+        TTreeModel::TQtFrame frame(Frames);
+        return QTreeView::viewportEvent(e);
+    }
+};
 
 // ---- nodes ----
 
@@ -534,9 +608,11 @@ TTreeNode* TTreeNodes::GetFirstNode() const {
 
 TCustomTreeView::TCustomTreeView(TComponent* AOwner)
     : TWinControl(AOwner), FItems(std::make_unique<TTreeNodes>(this)) {
-    FView = new QTreeView(nullptr);
+    auto* view = new THostTreeView;
+    FView = view;
     AttachWidget(FView);
     FModel = new TTreeModel(this, FView);
+    view->Frames = FModel;
     FView->setModel(FModel);
     FView->setUniformRowHeights(true);
     FView->setSelectionMode(QAbstractItemView::SingleSelection);

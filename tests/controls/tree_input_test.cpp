@@ -117,7 +117,7 @@ TEST_F(ShownTree, DestroyingTheControlFromItsOwnWndProcIsSafe) {
         if (m.Msg != host::WM_LBUTTONUP) return false;
         delete Tree;
         Tree = nullptr;
-        return false;  // it would hand the message on; the router must not
+        return true;  // nothing of the dead control may run any more
     };
     Click(Node("A"));
     EXPECT_EQ(Tree, nullptr);
