@@ -58,7 +58,8 @@ class TSorvane : public host::TTreeView {
     explicit TSorvane(host::TComponent* AOwner);
     ~TSorvane() override;
 
-    // Published, in declaration order.
+    // Published, in declaration order. The list view is not owned; a list view destroyed while
+    // linked unlinks itself.
     host::TListView* ListView() const { return FListView; }
     void SetListView(host::TListView* Value);
     const TChangeDirectory& OnChangeDirectory() const { return FOnChangeDirectory; }
