@@ -203,7 +203,9 @@ bool Exists(const String& path) {
 // when it exists, else case-insensitively; below a name that matches nothing the rest stay as
 // given.
 void MatchSpelling(const String& root, TNames& names, size_t from) {
-    if (from >= names.size() || Exists(Join(root, names, names.size()))) return;
+    if (from >= names.size()) return;
+    // One lookup of the whole path settles the common case of a path spelled as on disk.
+    if (names.size() - from > 1 && Exists(Join(root, names, names.size()))) return;
     String folder = Join(root, names, from);
     for (size_t i = from; i < names.size(); ++i) {
         String exact = Join(folder, {names[i]}, 1);

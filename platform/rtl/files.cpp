@@ -250,7 +250,7 @@ struct TSearchState {
     std::vector<TCandidate> Batch;
     String Names;
     size_t Next = 0;
-    size_t BatchLimit = 4;  // grows while the caller keeps reading
+    size_t BatchLimit = 2;  // grows while the caller keeps reading
 
     TLocalTimePacker Times;
 };
@@ -330,7 +330,7 @@ void ReadBatch(TSearchState& s) {
         s.Names.append(name, length + 1);
         s.Batch.push_back(c);
     }
-    if (s.BatchLimit < 512) s.BatchLimit *= 2;
+    s.BatchLimit = 512;  // a caller that read past the first entries reads on
     SearchPool().ForEach(s.Batch.size(), [&s](size_t i) { Examine(s, s.Batch[i]); });
 }
 

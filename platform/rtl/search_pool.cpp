@@ -11,8 +11,8 @@ namespace host {
 
 namespace {
 
-constexpr size_t kParallelFrom = 32;  // fewer items are not worth waking the threads
-constexpr size_t kChunk = 16;
+constexpr size_t kParallelFrom = 8;  // fewer items are not worth waking the threads
+constexpr size_t kChunk = 8;
 
 class TThreadedSearchPool : public TSearchPool {
   public:
