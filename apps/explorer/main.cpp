@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "command_line.h"
 #include "controls/forms.h"
@@ -55,6 +56,20 @@ std::optional<std::string> EnterPicturesFolder() {
     return folder;
 }
 
+// Qt's default platform aborts the process when there is no display to connect to.
+bool DisplayExpected(const std::vector<char*>& qtArguments) {
+    for (const char* arg : qtArguments) {
+        if (arg && (std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "--platform") == 0)) {
+            return true;
+        }
+    }
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
 double Milliseconds(const QElapsedTimer& clock) {
     return clock.nsecsElapsed() / 1e6;
 }
@@ -90,6 +105,13 @@ int main(int argc, char** argv) {
     }
     // The screenshot needs no display: Qt's offscreen platform draws into memory.
     if (!options.ScreenshotFile.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    if (!DisplayExpected(parsed.Remaining)) {
+        Complain(
+            "no display to open the window on (DISPLAY is not set); start it in a desktop "
+            "session, or use --screenshot FILE.png");
+        return kExitFailure;
+    }
 
     int qtArgc = static_cast<int>(parsed.Remaining.size()) - 1;
     QApplication app(qtArgc, parsed.Remaining.data());

@@ -1,6 +1,7 @@
 // Command lines and drive tables the explorer refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "child_process.h"
@@ -54,6 +55,43 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownOption", "C: fixed /\n", {"--bogus"}, "--bogus"},
         RefusedCase{"LogWithoutName", "C: fixed /\n", {"--log"}, "--log needs a file name"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.Name; });
+
+TEST(ExplorerStartup, MissingPictureEndsWithAMessageNamingIt) {
+    TwoDriveMachine machine;
+    testsupport::TempDir install;
+    // A copy of the program whose pictures folder lacks cdrom.bmp.
+    const auto binary = install.path() / "ludrane-explorer";
+    std::filesystem::copy_file(ExplorerBinary(), binary);
+    std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
+    install.mkdir("assets");
+    for (const char* name :
+         {"folderclosed.bmp", "folderopen.bmp", "harddisk.bmp", "shareddrive.bmp"}) {
+        std::filesystem::copy_file(testsupport::AssetsDir() / name,
+                                   install.path() / "assets" / name);
+    }
+
+    const CommandResult result =
+        RunCommand({binary.string(), "--drives", machine.TableFile()}, kRunTimeoutMs, Offscreen());
+
+    ASSERT_TRUE(result.Status.has_value());
+    EXPECT_EQ(*result.Status, 1) << result.Output;
+    EXPECT_NE(result.Output.find("cdrom.bmp"), std::string::npos) << result.Output;
+}
+
+TEST(ExplorerStartup, NoDisplayIsExplainedInsteadOfAnAbort) {
+    TwoDriveMachine machine;
+    ChildOptions options = Offscreen();
+    options.Environment.erase("QT_QPA_PLATFORM");
+    options.Unset.insert(options.Unset.end(), {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"});
+
+    const CommandResult result =
+        RunCommand({ExplorerBinary(), "--drives", machine.TableFile()}, kRunTimeoutMs, options);
+
+    ASSERT_TRUE(result.Status.has_value());
+    EXPECT_EQ(*result.Status, 1) << result.Output;
+    EXPECT_NE(result.Output.find("no display"), std::string::npos) << result.Output;
+    EXPECT_NE(result.Output.find("--screenshot"), std::string::npos) << result.Output;
+}
 
 }  // namespace
 }  // namespace explorertest
