@@ -188,8 +188,19 @@ TEST_F(TreeTest, LoadsDriveRootsAndFirstLevelFoldersOnly) {
     UseDrives({Drive('C', host::DRIVE_FIXED, c), Drive('D', host::DRIVE_FIXED, Folder("d"))});
     TSorvane tree(nullptr);
     SearchLog log;
-    host::Screen->SetCursor(host::crHourGlass);
+    std::vector<std::pair<std::string, host::TCursor>> cursors;  // at the start of each search
+    log.OnSearch = [&](const std::string& mask) {
+        cursors.emplace_back(mask, host::Screen->Cursor());
+    };
+    host::Screen->SetCursor(host::crArrow);
     tree.execute();
+    // execute sets no cursor of its own: the busy cursor belongs to each fill, which ends with
+    // the default one. Big comes first: probed, filled, then Flat is probed.
+    ASSERT_GE(cursors.size(), 4u);
+    EXPECT_EQ(cursors[0], std::make_pair(std::string("C:\\*.*"), host::crArrow));
+    EXPECT_EQ(cursors[1], std::make_pair(std::string("C:\\Big\\*.*"), host::crArrow));
+    EXPECT_EQ(cursors[2], std::make_pair(std::string("C:\\Big\\*.*"), host::crHourGlass));
+    EXPECT_EQ(cursors[3], std::make_pair(std::string("C:\\Flat\\*.*"), host::crDefault));
     EXPECT_EQ(host::Screen->Cursor(), host::crDefault);
 
     for (size_t i = 0; i < log.Masks.size(); ++i) {
