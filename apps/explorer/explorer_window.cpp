@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 
 #include "controls/forms.h"
 #include "rtl/format.h"
@@ -89,6 +91,11 @@ ExplorerWindow::ExplorerWindow(EventLog& log, const TreeFactory& createTree)
     FTree->OnExpanded = [this](host::TObject*, host::TTreeNode*) { NodesChanged(); };
     FTree->OnCollapsed = [this](host::TObject*, host::TTreeNode*) { NodesChanged(); };
     SyncColumns();
+    // Scrolling moves the visible nodes as well.
+    for (QScrollBar* bar :
+         {FTree->View()->verticalScrollBar(), FTree->View()->horizontalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, this, [this] { NodesChanged(); });
+    }
 
     FTree->SetParentWidget(FSplitter);
     FList->SetParentWidget(FSplitter);

@@ -43,7 +43,8 @@ class ExplorerWindow : public QMainWindow {
     void Refresh();
     QString StatusText() const;
 
-    // Called after every change of the visible nodes (a rebuild, an expansion, a collapse).
+    // Called after every change of the visible nodes (a rebuild, an expansion, a collapse, a
+    // scroll).
     std::function<void()> OnNodesChanged;
 
   private:

@@ -1,7 +1,7 @@
 #pragma once
 // The --print-geometry file: where each visible node of the tree lies on the screen, so that a
 // test driving the window from outside knows where to click. The file is replaced as a whole
-// (written beside it, then renamed) each time the visible nodes change.
+// (written beside it, then renamed) each time the visible nodes change or scroll.
 //
 //     Generation <n>
 //     Window     <x> <y> <width> <height>
