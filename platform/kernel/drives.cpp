@@ -28,6 +28,9 @@ constexpr TTypeName kTypeNames[] = {
     {"ramdisk", DRIVE_RAMDISK},
 };
 
+// A double quote that is never closed.
+struct TUnterminatedQuote {};
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -45,7 +48,7 @@ bool NextField(const String& line, size_t& at, String& field, bool& quoted) {
     if (at >= line.size() || line[at] == '#') return false;
     if (line[at] == '"') {
         size_t close = line.find('"', at + 1);
-        if (close == String::npos) return false;
+        if (close == String::npos) throw TUnterminatedQuote();
         field = line.substr(at + 1, close - at - 1);
         at = close + 1;
         quoted = true;
@@ -62,7 +65,8 @@ String RestOfLine(const String& line, size_t at) {
     SkipBlanks(line, at);
     if (at < line.size() && line[at] == '"') {
         size_t close = line.find('"', at + 1);
-        if (close != String::npos) return line.substr(at + 1, close - at - 1);
+        if (close == String::npos) throw TUnterminatedQuote();
+        return line.substr(at + 1, close - at - 1);
     }
     size_t end = at;
     size_t contentEnd = at;
@@ -101,7 +105,17 @@ String WithoutTrailingSlashes(String folder) {
     throw EConvertError(fileName + ":" + std::to_string(lineNumber) + ": " + reason);
 }
 
+TDriveEntry ParseFields(const String& line, const String& fileName, int lineNumber);
+
 TDriveEntry ParseLine(const String& line, const String& fileName, int lineNumber) {
+    try {
+        return ParseFields(line, fileName, lineNumber);
+    } catch (const TUnterminatedQuote&) {
+        Fail(fileName, lineNumber, "unterminated quote");
+    }
+}
+
+TDriveEntry ParseFields(const String& line, const String& fileName, int lineNumber) {
     size_t at = 0;
     String field;
     bool quoted;

@@ -78,9 +78,10 @@ String HostWorkingDirectory() {
 }
 
 struct TPlace {
-    char Drive = 0;  // 0: on no drive
-    String Root;     // the drive's physical root, or "/"
-    TNames Names;    // below Root, as spelled on disk
+    bool Known = true;  // false when the working directory cannot be read (it was removed)
+    char Drive = 0;     // 0: on no drive
+    String Root;        // the drive's physical root, or "/"
+    TNames Names;       // below Root, as spelled on disk
 };
 
 // Where the host's working directory lies: the drive with the longest folder holding it.
@@ -88,6 +89,10 @@ TPlace CurrentPlace() {
     TPlace place;
     const String cwd = HostWorkingDirectory();
     place.Root = "/";
+    if (cwd.empty()) {
+        place.Known = false;
+        return place;
+    }
     place.Names = SplitHostPath(cwd);
     char preferred;
     {
@@ -126,6 +131,7 @@ struct TFolderIndex {
     dev_t Device = 0;
     ino_t Inode = 0;
     timespec Modified{};
+    time_t BuiltAt = 0;                        // wall-clock second the scan began
     std::unordered_map<String, String> Names;  // folded -> as spelled (the smallest spelling)
 };
 
@@ -140,8 +146,9 @@ class TFolderIndexCache {
         TFolderIndex& index = Current(folder, st);
         auto found = index.Names.find(folded);
         if (found != index.Names.end()) return found->second;
-        // A folder changed within its time stamp's resolution may hold names the index missed.
-        if (std::time(nullptr) - st.st_mtim.tv_sec <= 2) {
+        // A change made during or right after the scan can leave the folder's time stamp as it
+        // was; an index built that close to the stamp is read again before a name is missing.
+        if (index.BuiltAt <= st.st_mtim.tv_sec + 1) {
             Rebuild(index, st);
             found = index.Names.find(folded);
             if (found != index.Names.end()) return found->second;
@@ -173,6 +180,7 @@ class TFolderIndexCache {
         index.Device = st.st_dev;
         index.Inode = st.st_ino;
         index.Modified = st.st_mtim;
+        index.BuiltAt = std::time(nullptr);
         index.Names.clear();
         DIR* dir = opendir(index.Folder.c_str());
         if (!dir) return;
@@ -279,7 +287,12 @@ std::optional<THostPath> ResolveDrivePath(const String& path, int& error) {
     } else {
         place = CurrentPlace();
         rest = p;
-        if (!rest.empty() && rest[0] == '\\') place.Names.clear();
+        if (!rest.empty() && rest[0] == '\\') {
+            place.Names.clear();
+        } else if (!place.Known) {
+            error = ENOENT;
+            return std::nullopt;
+        }
     }
 
     size_t spelledAlready = AppendLexically(place.Names, rest);
@@ -311,6 +324,7 @@ int SetCurrentDirectoryPath(const String& drivePath) {
 
 String CurrentDirectoryPath() {
     TPlace place = CurrentPlace();
+    if (!place.Known) return String();
     if (!place.Drive) return Join("/", place.Names, place.Names.size());
     String path = String(1, place.Drive) + ":\\";
     for (size_t i = 0; i < place.Names.size(); ++i) {

@@ -130,7 +130,10 @@ BOOL GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWOR
     if (lpMaximumComponentLength) *lpMaximumComponentLength = 255;
     if (lpFileSystemFlags) *lpFileSystemFlags = 0;
     if (lpFileSystemNameBuffer && nFileSystemNameSize)
-        CopyTruncated(FileSystemName(drive->Folder), lpFileSystemNameBuffer, nFileSystemNameSize);
+        // statfs could hang on a network mount that does not answer.
+        CopyTruncated(
+            drive->Type == DRIVE_REMOTE ? String("ludrane") : FileSystemName(drive->Folder),
+            lpFileSystemNameBuffer, nFileSystemNameSize);
     return 1;
 }
 

@@ -330,7 +330,8 @@ void ReadBatch(TSearchState& s) {
         s.Names.append(name, length + 1);
         s.Batch.push_back(c);
     }
-    s.BatchLimit = 512;  // a caller that read past the first entries reads on
+    // A caller that reads past the first entries (not just probing for one) reads on.
+    s.BatchLimit = s.BatchLimit < 64 ? 64 : 512;
     SearchPool().ForEach(s.Batch.size(), [&s](size_t i) { Examine(s, s.Batch[i]); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -22,9 +23,12 @@ namespace {
 String SeparatorOf(const char* format, const char* fallback) {
     if (!format) return fallback;
     const char* p = std::strchr(format, '%');
-    if (!p) return fallback;
-    p += 2;
-    while (*p && std::strchr("EO", p[-1])) ++p;  // modifiers such as %Ey
+    if (!p || !p[1]) return fallback;
+    ++p;
+    while (*p == 'E' || *p == 'O' || *p == '-' || *p == '_' || *p == '0' || *p == '^' || *p == '#')
+        ++p;  // flags and modifiers such as %Ey
+    if (!*p) return fallback;
+    ++p;  // the conversion letter
     const char* next = std::strchr(p, '%');
     if (!next || next == p) return fallback;
     return String(p, next);
@@ -154,9 +158,11 @@ TNumberMask ParseNumberMask(const String& text) {
 // The digits of |value| rounded half away from zero to fractionDigits decimals, taken from
 // its 15 significant digits (the precision a double holds): integer and fraction digits.
 void RoundedDigits(double value, int fractionDigits, String& integerPart, String& fractionPart) {
+    // to_chars writes "d.ddddddddddddddde[+-]xx" whatever the C locale says.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
-    // buffer: d.ddddddddddddddde[+-]xx
+    const std::to_chars_result written = std::to_chars(
+        buffer, buffer + sizeof buffer - 1, std::fabs(value), std::chars_format::scientific, 14);
+    *written.ptr = '\0';
     String digits;
     digits += buffer[0];
     digits.append(buffer + 2, 14);
@@ -267,8 +273,9 @@ String ApplyNumberMask(const TNumberMask& m, String integerPart, String fraction
 
 String GeneralFormat(double value, const TFormatSettings& settings) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    String out(buffer);
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    String out(buffer, written.ptr);
     size_t point = out.find('.');
     if (point != String::npos) out.replace(point, 1, settings.DecimalSeparator);
     return out;
@@ -327,6 +334,12 @@ using calendar::DaysFromCivil;
 // The whole days and the milliseconds into the day of a date-time. Before 30 December 1899 the
 // fraction still counts forward from midnight (-1.25 is 29 December 1899, 06:00).
 void SplitDateTime(TDateTime d, long long& days, long long& msecs) {
+    // 1 January 0001 to 31 December 9999; anything else (NaN included) is no date.
+    if (!(d >= -693594.0 && d < 2958466.0)) {
+        char message[64];
+        std::snprintf(message, sizeof message, "invalid date-time value %g", d);
+        throw EConvertError(message);
+    }
     double whole = std::trunc(d);
     days = static_cast<long long>(whole);
     msecs = std::llround(std::fabs(d - whole) * kMSecsPerDay);

@@ -54,6 +54,8 @@ TEST(DriveTable, ErrorsNameTheFileAndLine) {
         {"C: fixed relative/dir", "drives.txt:3: folder 'relative/dir' is not an absolute path"},
         {"C: 99999999999 /", "drives.txt:3: unknown drive type '99999999999'"},
         {"A: fixed /tmp", "drives.txt:3: drive A: given twice"},
+        {"C: fixed \"/srv/open", "drives.txt:3: unterminated quote"},
+        {"C: fixed / \"Label", "drives.txt:3: unterminated quote"},
     };
     for (const Case& c : cases) {
         const std::string text = std::string("# header\nA: fixed /\n") + c.line + "\n";

@@ -115,6 +115,17 @@ TEST_F(DrivePaths, RelativePathsFollowTheCurrentDirectory) {
     EXPECT_EQ(p->Path, FRoot + "/Windows");
     EXPECT_EQ(p->Drive, 0);
 
+    // A removed working directory: relative paths have nothing to resolve against.
+    FDir.mkdir("Doomed");
+    ASSERT_EQ(chdir((FDir.str() + "/Doomed").c_str()), 0);
+    ASSERT_EQ(rmdir((FDir.str() + "/Doomed").c_str()), 0);
+    int error = 0;
+    EXPECT_FALSE(host::ResolveDrivePath("sub", error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(host::CurrentDirectoryPath(), "");
+    EXPECT_EQ(Host("X:\\Windows"), FRoot + "/Windows");
+    ASSERT_EQ(chdir((FDir.str() + "/Outside").c_str()), 0);
+
     EXPECT_EQ(host::SetCurrentDirectoryPath("X:\\Windows\\Win.ini"), ENOTDIR);
     EXPECT_EQ(host::SetCurrentDirectoryPath("N:\\"), ENOMEDIUM);
     EXPECT_EQ(fs::current_path(), FDir.str() + "/Outside");

@@ -1,7 +1,7 @@
 #include "rtl/files.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +13,9 @@
 #include <set>
 #include <string>
 
-#include "support/fixtures.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "support/fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +63,7 @@ time_t LocalTime(int year, int month, int day, int hour, int minute, int second)
 
 // A drive X: on a temporary folder holding Work\ with a mix of entries.
 class FileSearch : public testing::Test {
-protected:
+  protected:
     FileSearch() : FGuard({{'X', host::DRIVE_FIXED, FDir.str(), "Test"}}) {
         FDir.file("Work/plain.txt", 10);
         FDir.file("Work/.dotfile", 3);
@@ -110,7 +110,8 @@ TEST_F(FileSearch, AnyFileYieldsEverythingWithItsAttributes) {
     };
     EXPECT_EQ(entries, expected);
     // Hidden alone lets hidden entries through, but not system ones.
-    std::set<std::string> hiddenToo = Names(Scan("X:\\Work\\*", host::faDirectory | host::faHidden));
+    std::set<std::string> hiddenToo =
+        Names(Scan("X:\\Work\\*", host::faDirectory | host::faHidden));
     EXPECT_TRUE(hiddenToo.count(".hiddendir") && hiddenToo.count(".dotfile"));
     EXPECT_EQ(hiddenToo.count("dossystem.sys"), FHaveDos ? 0u : 1u);
 }
@@ -180,6 +181,7 @@ TEST_F(FileSearch, TimesArePackedLocalTimes) {
         {LocalTime(2024, 2, 29, 23, 59, 59), host::PackFileDate(2024, 2, 29, 23, 59, 58)},
         {LocalTime(1975, 5, 1, 12, 0, 0), host::PackFileDate(1980, 1, 1, 0, 0, 0)},
         {0, host::PackFileDate(1980, 1, 1, 0, 0, 0)},
+        {LocalTime(2200, 1, 1, 0, 0, 0), host::PackFileDate(2107, 12, 31, 23, 59, 58)},
     };
     for (const Case& c : cases) {
         SetModified(file, c.modified);
@@ -192,9 +194,9 @@ TEST_F(FileSearch, TimesArePackedLocalTimes) {
     TSearchRec f;
     ASSERT_EQ(host::FindFirst("X:\\Times\\*.*", 0, f), 0);
     host::TFormatSettings slashes;
-    EXPECT_EQ(host::FormatDateTime("mm/dd/yyyy hh:mm:ss", host::FileDateToDateTime(f.Time),
-                                   slashes),
-              "03/07/1999 14:05:08");
+    EXPECT_EQ(
+        host::FormatDateTime("mm/dd/yyyy hh:mm:ss", host::FileDateToDateTime(f.Time), slashes),
+        "03/07/1999 14:05:08");
     host::FindClose(f);
 }
 
@@ -314,9 +316,8 @@ TEST_F(FileSearch, LargeFolderYieldsEveryEntryOnce) {
 
 TEST_F(FileSearch, ObserverSeesEveryFindFirst) {
     std::vector<std::pair<std::string, int>> seen;
-    host::SetFindFirstObserver([&](const std::string& mask, int attr) {
-        seen.emplace_back(mask, attr);
-    });
+    host::SetFindFirstObserver(
+        [&](const std::string& mask, int attr) { seen.emplace_back(mask, attr); });
     TSearchRec f;
     host::FindFirst("X:\\Work\\*.*", host::faDirectory, f);
     host::FindClose(f);
@@ -324,8 +325,8 @@ TEST_F(FileSearch, ObserverSeesEveryFindFirst) {
     host::SetFindFirstObserver({});
     host::FindFirst("X:\\*.*", host::faAnyFile, f);
     host::FindClose(f);
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{
-                        {"X:\\Work\\*.*", host::faDirectory}, {"Q:\\*.*", host::faAnyFile}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"X:\\Work\\*.*", host::faDirectory},
+                                                              {"Q:\\*.*", host::faAnyFile}}));
 }
 
 TEST_F(FileSearch, ChDirChangesTheProcessDirectory) {

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "support/fixtures.h"
 #include "rtl/exceptions.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ TFormatSettings Settings(const char* thousands = ",", const char* decimal = ".")
     s.DecimalSeparator = decimal;
     static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    static const char* const longMonths[12] = {"January", "February", "March",     "April",
-                                               "May",     "June",     "July",      "August",
-                                               "September", "October", "November", "December"};
+    static const char* const longMonths[12] = {"January",   "February", "March",    "April",
+                                               "May",       "June",     "July",     "August",
+                                               "September", "October",  "November", "December"};
     static const char* const days[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const longDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                             "Thursday", "Friday", "Saturday"};
@@ -54,7 +55,7 @@ TEST(FormatFloat, Masks) {
         {"###,###,###,##0", -2147483648.0, "-2,147,483,648"},
         {"###,###,###,##0", 1234.5, "1,235"},  // half away from zero
         {"###,###,###,##0", -1234.5, "-1,235"},
-        {"###,###,###,##0", -0.4, "0"},  // never "-0"
+        {"###,###,###,##0", -0.4, "0"},       // never "-0"
         {"#,##0", 123456789, "123,456,789"},  // digits beyond the placeholders
         {"0", 2.5, "3"},
         {"0", 0.5, "1"},
@@ -72,7 +73,7 @@ TEST(FormatFloat, Masks) {
         {"#,##0;(#,##0)", -1234, "(1,234)"},
         {"#,##0;(#,##0)", 1234, "1,234"},
         {"#,##0;(#,##0);'zero'", 0, "zero"},
-        {"#,##0;;'zero'", -5, "-5"},  // an empty negative section uses the first
+        {"#,##0;;'zero'", -5, "-5"},       // an empty negative section uses the first
         {"0.0;-0.0;'nil'", -0.04, "nil"},  // rounds to zero: the zero section
         {"#,##0", 1e15, "1,000,000,000,000,000"},
     };
@@ -84,7 +85,9 @@ TEST(FormatFloat, Masks) {
 TEST(FormatFloat, UsesTheSettingsSeparators) {
     EXPECT_EQ(FormatFloat("#,##0.00", -1234567.891, Settings(".", ",")), "-1.234.567,89");
     EXPECT_EQ(FormatFloat("###,###,###,##0", 1234567, Settings("\xE2\x80\xAF")),
-              "1\xE2\x80\xAF" "234\xE2\x80\xAF" "567");
+              "1\xE2\x80\xAF"
+              "234\xE2\x80\xAF"
+              "567");
     // The global settings are the ones the two-argument form uses.
     TFormatSettings saved = host::FormatSettings();
     host::FormatSettings().ThousandSeparator = "'";
@@ -96,15 +99,20 @@ TEST(FormatFloat, UsesTheSettingsSeparators) {
 // locale sources.
 TEST(FormatSettings, FollowTheLocale) {
     testsupport::TempDir dir;
-    const std::string command = "localedef -i de_DE -f UTF-8 " + dir.str() +
-                                "/de_DE.UTF-8 >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 " + dir.str() + "/de_DE.UTF-8 >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE";
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     const char* savedPath = std::getenv("LOCPATH");
     setenv("LOCPATH", dir.str().c_str(), 1);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
     TFormatSettings s = TFormatSettings::FromLocale();
+    // Digits come out the same whatever the C library's own numeric locale is.
+    const std::string underGerman = FormatFloat("#,##0.00", 1234.5, Settings());
+    const std::string general = FormatFloat("", 0.25, Settings());
     std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(underGerman, "1,234.50");
+    EXPECT_EQ(general, "0.25");
     if (savedPath)
         setenv("LOCPATH", savedPath, 1);
     else
@@ -138,7 +146,8 @@ TEST(Dates, EncodeDecodeRoundTrip) {
     int y, m, d, h, n, s, ms;
     host::DecodeDate(36586.75, y, m, d);
     host::DecodeTime(36586.75, h, n, s, ms);
-    EXPECT_EQ((std::vector<int>{y, m, d, h, n, s, ms}), (std::vector<int>{2000, 3, 1, 18, 0, 0, 0}));
+    EXPECT_EQ((std::vector<int>{y, m, d, h, n, s, ms}),
+              (std::vector<int>{2000, 3, 1, 18, 0, 0, 0}));
     // Before the epoch the fraction still counts from midnight.
     host::DecodeDate(-1.25, y, m, d);
     host::DecodeTime(-1.25, h, n, s, ms);
@@ -146,13 +155,21 @@ TEST(Dates, EncodeDecodeRoundTrip) {
     EXPECT_EQ(host::DayOfWeek(host::EncodeDate(1999, 3, 7)), 1);  // a Sunday
     EXPECT_THROW(host::EncodeDate(1999, 2, 29), host::EConvertError);
     EXPECT_THROW(host::EncodeTime(24, 0, 0, 0), host::EConvertError);
+    // A value that is no date at all is refused, not decoded into nonsense.
+    for (double bad : {1e300, -1e300, std::nan(""), 2958466.0, -693595.0}) {
+        EXPECT_THROW(host::DecodeDate(bad, y, m, d), host::EConvertError) << bad;
+        EXPECT_THROW(FormatDateTime("yyyy", bad, Settings()), host::EConvertError) << bad;
+    }
+    host::DecodeDate(host::EncodeDate(9999, 12, 31) + 0.999, y, m, d);
+    EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{9999, 12, 31}));
 }
 
 TEST(FileDates, PackAndUnpack) {
     // 7 March 1999 14:05:09: seconds are kept at two-second resolution.
     const host::TDateTime t = host::EncodeDate(1999, 3, 7) + host::EncodeTime(14, 5, 9, 0);
     const int32_t packed = host::DateTimeToFileDate(t);
-    EXPECT_EQ(static_cast<uint32_t>(packed), ((19u << 9 | 3u << 5 | 7u) << 16) | (14u << 11 | 5u << 5 | 4u));
+    EXPECT_EQ(static_cast<uint32_t>(packed),
+              ((19u << 9 | 3u << 5 | 7u) << 16) | (14u << 11 | 5u << 5 | 4u));
     EXPECT_EQ(FormatDateTime("mm/dd/yyyy hh:mm:ss", host::FileDateToDateTime(packed), Settings()),
               "03/07/1999 14:05:08");
 
@@ -181,9 +198,9 @@ TEST(FormatDateTime, MaskLanguage) {
         {"mm/dd/yyyy hh:mm:ss", "03/07/1999 14:05:09"},
         {"m/d/yy h:m:s", "3/7/99 14:5:9"},
         {"hh:mm", "14:05"},
-        {"hh mm", "14 05"},               // literals aside, still minutes
+        {"hh mm", "14 05"},  // literals aside, still minutes
         {"hh'h'mm", "14h05"},
-        {"hh dd mm", "14 07 03"},         // the nearest specifier is dd: month
+        {"hh dd mm", "14 07 03"},  // the nearest specifier is dd: month
         {"mm hh", "03 14"},
         {"hh:nn:ss.zzz", "14:05:09.045"},
         {"z", "45"},

@@ -9,14 +9,14 @@ namespace {
 
 // Runs the body under a UTF-8 locale, restoring the earlier one.
 class Utf8Locale {
-public:
+  public:
     Utf8Locale() : FSaved(std::setlocale(LC_ALL, nullptr)) {
         FActive = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
     }
     ~Utf8Locale() { std::setlocale(LC_ALL, FSaved.c_str()); }
     bool Active() const { return FActive; }
 
-private:
+  private:
     std::string FSaved;
     bool FActive = false;
 };
@@ -39,10 +39,20 @@ TEST(LocaleCase, MapsLettersKeepsLengthsAndInvalidBytes) {
     };
     const Case cases[] = {
         {"caf\xC3\xA9", "CAF\xC3\x89", "caf\xC3\xA9"},  // é <-> É
-        {"Stra\xC3\x9F" "e", "STRA\xC3\x9F" "E", "stra\xC3\x9F" "e"},  // ß has no upper of its size
+        {"Stra\xC3\x9F"
+         "e",
+         "STRA\xC3\x9F"
+         "E",
+         "stra\xC3\x9F"
+         "e"},                                                      // ß has no upper of its size
         {"\xC4\xB0stanbul", "\xC4\xB0STANBUL", "\xC4\xB0stanbul"},  // İ lowers to a 1-byte i
-        {"a\xFF\xFE" "b", "A\xFF\xFE" "B", "a\xFF\xFE" "b"},  // invalid bytes pass through
-        {"x\xC3", "X\xC3", "x\xC3"},                          // a cut-off sequence too
+        {"a\xFF\xFE"
+         "b",
+         "A\xFF\xFE"
+         "B",
+         "a\xFF\xFE"
+         "b"},                                                         // invalid bytes pass through
+        {"x\xC3", "X\xC3", "x\xC3"},                                   // a cut-off sequence too
         {"\xD0\x96\xD0\xB6", "\xD0\x96\xD0\x96", "\xD0\xB6\xD0\xB6"},  // Ж ж
     };
     for (const Case& c : cases) {
