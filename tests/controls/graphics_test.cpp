@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <filesystem>
 
+#include "kernel/windows.h"
+#include "rtl/files.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +48,20 @@ TEST(Bitmap, LoadsABareNameFromTheCurrentDirectory) {
     EXPECT_EQ(bitmap.Width(), 16);
     EXPECT_EQ(bitmap.Height(), 16);
     EXPECT_EQ(bitmap.Image().pixelColor(3, 3), QColor(Qt::red));
+}
+
+TEST(Bitmap, ReadsFromTheDirectoryThatChDirMadeCurrent) {
+    testsupport::TempDir dir;
+    SaveBmp(dir.mkdir("Pics") / "cdrom.bmp", Qt::green);
+    SaveBmp(dir.path() / "root.bmp", Qt::blue);
+    testsupport::DriveTableGuard drives(
+        std::vector<host::TDriveEntry>{host::TDriveEntry{'C', host::DRIVE_FIXED, dir.str(), ""}});
+    host::ChDir("C:\\Pics");
+    host::TBitmap bitmap;
+    bitmap.LoadFromFile("cdrom.bmp");
+    EXPECT_EQ(bitmap.Image().pixelColor(3, 3), QColor(Qt::green));
+    bitmap.LoadFromFile("C:\\root.bmp");  // a drive path goes through the drive table
+    EXPECT_EQ(bitmap.Image().pixelColor(3, 3), QColor(Qt::blue));
 }
 
 TEST(Bitmap, FailuresNameTheFile) {

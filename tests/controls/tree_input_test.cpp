@@ -128,6 +128,22 @@ TEST_F(ShownTree, DestroyingTheControlFromItsOwnWndProcIsSafe) {
     EXPECT_TRUE(view.isNull());
 }
 
+TEST_F(ShownTree, ClosingTheWholeFormFromTheTreesWndProcIsSafe) {
+    AddSampleNodes();
+    QPointer<QWidget> window = Form->Widget();
+    Tree->BeforeInherited = [this](TMessage& m) {
+        if (m.Msg != host::WM_LBUTTONUP) return false;
+        delete Form;  // the tree goes with it
+        Form = nullptr;
+        Tree = nullptr;
+        return true;
+    };
+    Click(Node("B"));
+    EXPECT_EQ(Form, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
 TEST_F(ShownTree, DestroyingTheControlFromASelectionHandlerIsSafe) {
     AddSampleNodes();
     QPointer<QTreeView> view = Tree->View();
