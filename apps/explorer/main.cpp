@@ -80,6 +80,73 @@ std::string Format(double ms) {
     return text;
 }
 
+// Everything that must be settled before Qt starts: the drives, the log, the platform.
+// 0, or the exit code after a message.
+int PrepareProcess(const explorer::CommandLine& options, const std::vector<char*>& qtArguments,
+                   explorer::EventLog& log) {
+    if (!options.DrivesFile.empty() && !UseDriveTable(options.DrivesFile)) return kExitUsage;
+    if (!options.LogFile.empty() && !log.Open(options.LogFile)) {
+        Complain("cannot open the log " + options.LogFile + ": " + std::strerror(errno));
+        return kExitUsage;
+    }
+    // The screenshot needs no display: Qt's offscreen platform draws into memory.
+    if (!options.ScreenshotFile.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!DisplayExpected(qtArguments)) {
+        Complain(
+            "no display to open the window on (DISPLAY is not set); start it in a desktop "
+            "session, or use --screenshot FILE.png");
+        return kExitFailure;
+    }
+    return 0;
+}
+
+// Builds the tree once and runs the window: the event loop, or the scripted screenshot.
+int RunWindow(explorer::ExplorerWindow& window, const explorer::CommandLine& options,
+              explorer::EventLog& log, const QElapsedTimer& sinceStart) {
+    std::unique_ptr<explorer::NodeGeometryFile> geometry;
+    if (!options.GeometryFile.empty()) {
+        geometry = std::make_unique<explorer::NodeGeometryFile>(options.GeometryFile,
+                                                                *window.Tree(), window);
+    }
+    auto writeGeometry = [&] {
+        if (geometry && !geometry->Write()) Complain("cannot write " + options.GeometryFile);
+    };
+    double executeMs = 0;
+    explorer::FirstPaintProbe firstPaint(window.Tree()->View()->viewport(), [&] {
+        const double startupMs = Milliseconds(sinceStart);
+        log.Write({"Timing", "FirstPaint", Format(startupMs), "Execute", Format(executeMs)});
+        if (options.Timing) {
+            std::printf("startup: %s ms from start to the first drawn tree (execute %s ms)\n",
+                        Format(startupMs).c_str(), Format(executeMs).c_str());
+            std::fflush(stdout);
+        }
+        writeGeometry();
+    });
+    window.OnNodesChanged = [&] {
+        // After Qt has laid out the rows that changed.
+        if (geometry && firstPaint.Done()) QTimer::singleShot(0, &window, writeGeometry);
+    };
+
+    window.show();
+    QElapsedTimer executeClock;
+    executeClock.start();
+    window.Refresh();
+    executeMs = Milliseconds(executeClock);
+    firstPaint.Arm();
+
+    int exitCode = 0;
+    if (!options.ScreenshotFile.empty()) {
+        if (!explorer::ProcessEventsUntil([&] { return firstPaint.Done(); }, 10000)) {
+            Complain("the window was never drawn");
+        }
+        exitCode = explorer::TakeScreenshot(window, options.ScreenshotFile);
+    } else {
+        exitCode = host::Application->Run();
+    }
+    window.OnNodesChanged = nullptr;
+    return exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,21 +164,8 @@ int main(int argc, char** argv) {
         std::fputs(explorer::UsageText(), stdout);
         return 0;
     }
-    if (!options.DrivesFile.empty() && !UseDriveTable(options.DrivesFile)) return kExitUsage;
     explorer::EventLog log;
-    if (!options.LogFile.empty() && !log.Open(options.LogFile)) {
-        Complain("cannot open the log " + options.LogFile + ": " + std::strerror(errno));
-        return kExitUsage;
-    }
-    // The screenshot needs no display: Qt's offscreen platform draws into memory.
-    if (!options.ScreenshotFile.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
-    if (!DisplayExpected(parsed.Remaining)) {
-        Complain(
-            "no display to open the window on (DISPLAY is not set); start it in a desktop "
-            "session, or use --screenshot FILE.png");
-        return kExitFailure;
-    }
+    if (int failed = PrepareProcess(options, parsed.Remaining, log)) return failed;
 
     int qtArgc = static_cast<int>(parsed.Remaining.size()) - 1;
     QApplication app(qtArgc, parsed.Remaining.data());
@@ -120,10 +174,10 @@ int main(int argc, char** argv) {
         std::fputs(explorer::UsageText(), stderr);
         return kExitUsage;
     }
-
     const auto pictures = EnterPicturesFolder();
     if (!pictures) return kExitFailure;
 
+    // The package outlives the window, whose tree may be of its class.
     std::unique_ptr<explorer::PackageTree> package;
     explorer::TreeFactory createTree = [](host::TComponent* owner) {
         return new Ludrane::TSorvane(owner);
@@ -147,47 +201,5 @@ int main(int argc, char** argv) {
                  " (its pictures are read from " + *pictures + ")");
         return kExitFailure;
     }
-
-    std::unique_ptr<explorer::NodeGeometryFile> geometry;
-    if (!options.GeometryFile.empty()) {
-        geometry = std::make_unique<explorer::NodeGeometryFile>(options.GeometryFile,
-                                                                *window->Tree(), *window);
-    }
-    double executeMs = 0;
-    explorer::FirstPaintProbe firstPaint(window->Tree()->View()->viewport(), [&] {
-        const double startupMs = Milliseconds(sinceStart);
-        log.Write({"Timing", "FirstPaint", Format(startupMs), "Execute", Format(executeMs)});
-        if (options.Timing) {
-            std::printf("startup: %s ms from start to the first drawn tree (execute %s ms)\n",
-                        Format(startupMs).c_str(), Format(executeMs).c_str());
-            std::fflush(stdout);
-        }
-        if (geometry && !geometry->Write()) Complain("cannot write " + options.GeometryFile);
-    });
-    window->OnNodesChanged = [&] {
-        if (!geometry || !firstPaint.Done()) return;
-        // After Qt has laid out the rows that changed.
-        QTimer::singleShot(0, window.get(), [&] {
-            if (!geometry->Write()) Complain("cannot write " + options.GeometryFile);
-        });
-    };
-
-    window->show();
-    QElapsedTimer executeClock;
-    executeClock.start();
-    window->Refresh();
-    executeMs = Milliseconds(executeClock);
-    firstPaint.Arm();
-
-    int exitCode = 0;
-    if (!options.ScreenshotFile.empty()) {
-        if (!explorer::ProcessEventsUntil([&] { return firstPaint.Done(); }, 10000)) {
-            Complain("the window was never drawn");
-        }
-        exitCode = explorer::TakeScreenshot(*window, options.ScreenshotFile);
-    } else {
-        exitCode = host::Application->Run();
-    }
-    window.reset();
-    return exitCode;
+    return RunWindow(*window, options, log, sinceStart);
 }
