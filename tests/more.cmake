@@ -19,8 +19,11 @@ if(LUDRANE_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         LUDRANE_PACKAGE_FILE="${PROJECT_BINARY_DIR}/package/libTLudrane.so")
     add_dependencies(fuzz_form_reader TLudrane)
     ludrane_warnings(fuzz_form_reader)
+    # New inputs go to the first folder, in the build tree; the seeds are only read.
+    set(fuzz_corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz_form_reader_corpus)
+    file(MAKE_DIRECTORY ${fuzz_corpus})
     add_test(NAME fuzz_form_reader
         COMMAND fuzz_form_reader -runs=20000 -max_len=4096 -seed=1
-            ${CMAKE_CURRENT_SOURCE_DIR}/package/corpus)
+            ${fuzz_corpus} ${CMAKE_CURRENT_SOURCE_DIR}/package/corpus)
     set_tests_properties(fuzz_form_reader PROPERTIES ENVIRONMENT "${LUDRANE_TEST_ENV}" TIMEOUT 300)
 endif()

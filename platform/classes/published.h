@@ -17,7 +17,8 @@
 namespace host {
 
 // The value of an event property: the object the handler is bound to, the published method's
-// name, and the handler itself (a TEvent of the property's type) or nothing.
+// name, and the handler itself (a TEvent of the property's type), or nothing when unassigned or
+// known by name only.
 struct TMethodValue {
     void* Data = nullptr;
     String Name;
@@ -157,7 +158,7 @@ class TPublishedBuilder {
             std::move(name), type,
             [get](const TComponent& c) -> TPropValue {
                 const E& e = get(static_cast<const C&>(c));
-                return TMethodValue{e.Data(), e.MethodName(), {}};
+                return TMethodValue{e.Data(), e.MethodName(), e ? std::any(e) : std::any()};
             },
             [set](TComponent& c, const TPropValue& v) {
                 const auto& m = std::get<TMethodValue>(v);

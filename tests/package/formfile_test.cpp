@@ -7,20 +7,19 @@
 
 #include "classes/formfiles.h"
 #include "classes/registry.h"
-#include "component/Ludrane.h"
+#include "controls/comctrls.h"
 #include "package_fixture.h"
 #include "support/fixtures.h"
 
 namespace {
 
 using namespace packagetest;
-using Ludrane::TSorvane;
+using TStringEvent = host::TEvent<void(std::string)>;
 
 const host::TPublishedRegistration Form1Methods(
     host::TPublishedBuilder<TForm1>(TForm1::StaticClassType())
-        .Method<Ludrane::TChangeDirectory>("Form1ChangeDirectory", &TForm1::Form1ChangeDirectory)
-        .Method<Ludrane::TDriveNotAvailable>("Form1DriveNotAvailable",
-                                             &TForm1::Form1DriveNotAvailable)
+        .Method<TStringEvent>("Form1ChangeDirectory", &TForm1::Form1ChangeDirectory)
+        .Method<TStringEvent>("Form1DriveNotAvailable", &TForm1::Form1DriveNotAvailable)
         .Method<host::TNotifyEvent>("Form1Click", &TForm1::Form1Click)
         .Build());
 
@@ -47,29 +46,33 @@ class FormFileTest : public testing::Test {
         auto* list = new host::TListView(form.get());
         list->SetName("ListView1");
         list->SetParent(form.get());
-        auto* tree = CreateSorvane(*form);
+        host::TControl* tree = CreateSorvane(*form);
         tree->SetName("Sorvane1");
         tree->SetParent(form.get());
         tree->SetBounds(8, 16, 200, 300);
         host::SetPropValue(*tree, "ListView", list);
-        tree->SetOnChangeDirectory(
-            Ludrane::TChangeDirectory(form.get(), &TForm1::Form1ChangeDirectory)
-                .Named(form.get(), "Form1ChangeDirectory"));
-        tree->SetOnDriveNotAvailable(
-            Ludrane::TDriveNotAvailable(form.get(), &TForm1::Form1DriveNotAvailable)
-                .Named(form.get(), "Form1DriveNotAvailable"));
-        tree->SetVersion("2.0 'beta'");
-        tree->SetListOptions({Ludrane::doShowFileList, Ludrane::doShowFileSize});
-        tree->SetFileDateTimeMask("dd.mm.yyyy hh:mm");
+        host::SetPropValue(
+            *tree, "OnChangeDirectory",
+            host::TMethodValue{form.get(), "Form1ChangeDirectory",
+                               TStringEvent(form.get(), &TForm1::Form1ChangeDirectory)});
+        host::SetPropValue(
+            *tree, "OnDriveNotAvailable",
+            host::TMethodValue{form.get(), "Form1DriveNotAvailable",
+                               TStringEvent(form.get(), &TForm1::Form1DriveNotAvailable)});
+        host::SetPropValue(*tree, "Version", std::string("2.0 'beta'"));
+        host::SetPropValue(*tree, "ListOptions", int64_t{0x05});
+        host::SetPropValue(*tree, "FileDateTimeMask", std::string("dd.mm.yyyy hh:mm"));
         return form;
     }
 
-    static TSorvane* CreateSorvane(host::TComponent& owner) {
-        return static_cast<TSorvane*>(Package->SorvaneClass().Create(&owner));
+    // The tests reach the component through its class reference and published properties, as
+    // a designer does, never through its C++ type.
+    static host::TControl* CreateSorvane(host::TComponent& owner) {
+        return dynamic_cast<host::TControl*>(Package->SorvaneClass().Create(&owner));
     }
 
-    static TSorvane* Sorvane(const host::TComponent& form) {
-        return static_cast<TSorvane*>(form.FindComponent("Sorvane1"));
+    static host::TControl* Sorvane(const host::TComponent& form) {
+        return dynamic_cast<host::TControl*>(form.FindComponent("Sorvane1"));
     }
 
     static LoadedPackage* Package;
@@ -104,21 +107,22 @@ TEST_F(FormFileTest, TSorvaneRoundTripsWithReferenceAndHandlersByName) {
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->Name(), "Form1");
     ASSERT_EQ(form->ComponentCount(), 2);
-    TSorvane* tree = Sorvane(*form);
+    host::TControl* tree = Sorvane(*form);
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(&tree->ClassType(), &Package->SorvaneClass());
     EXPECT_EQ(tree->Parent(), form);
     EXPECT_EQ(tree->Left(), 8);
     EXPECT_EQ(tree->Height(), 300);
-    EXPECT_EQ(tree->ListView(), form->FindComponent("ListView1"));
-    EXPECT_EQ(tree->Version(), "2.0 'beta'");
-    EXPECT_EQ(tree->ListOptions(),
-              (Ludrane::TLudraneOptions{Ludrane::doShowFileList, Ludrane::doShowFileSize}));
-    EXPECT_EQ(tree->FileDateTimeMask(), "dd.mm.yyyy hh:mm");
-    EXPECT_EQ(tree->OnChangeDirectory().MethodName(), "Form1ChangeDirectory");
-    EXPECT_EQ(tree->OnChangeDirectory().Data(), form);
-    tree->OnChangeDirectory()("C:\\Windows");
-    tree->OnDriveNotAvailable()("D:\\");
+    EXPECT_EQ(Prop<host::TComponent*>(*tree, "ListView"), form->FindComponent("ListView1"));
+    EXPECT_EQ(Prop<std::string>(*tree, "Version"), "2.0 'beta'");
+    EXPECT_EQ(Prop<int64_t>(*tree, "ListOptions"), 0x05);
+    EXPECT_EQ(Prop<std::string>(*tree, "FileDateTimeMask"), "dd.mm.yyyy hh:mm");
+    const auto changed = Prop<host::TMethodValue>(*tree, "OnChangeDirectory");
+    EXPECT_EQ(changed.Name, "Form1ChangeDirectory");
+    EXPECT_EQ(changed.Data, form);
+    std::any_cast<TStringEvent>(changed.Handler)("C:\\Windows");
+    std::any_cast<TStringEvent>(Prop<host::TMethodValue>(*tree, "OnDriveNotAvailable").Handler)(
+        "D:\\");
     EXPECT_EQ(form->Changed, std::vector<std::string>{"C:\\Windows"});
     EXPECT_EQ(form->Failed, std::vector<std::string>{"D:\\"});
     EXPECT_EQ(host::WriteComponentText(*form), text);
@@ -128,7 +132,7 @@ TEST_F(FormFileTest, EmptyListOptionsAreWrittenAndDefaultsAreKept) {
     host::TForm form(nullptr);
     form.SetName("Form1");
     form.SetDesigning(true);
-    TSorvane* tree = CreateSorvane(form);
+    host::TControl* tree = CreateSorvane(form);
     tree->SetName("Sorvane1");
     const std::string text = host::WriteComponentText(form);
     EXPECT_NE(text.find("    Version = '1.0'\n"
@@ -148,10 +152,11 @@ TEST_F(FormFileTest, EmptyListOptionsAreWrittenAndDefaultsAreKept) {
     std::unique_ptr<host::TComponent> read(host::ReadComponentText(
         "object F: TForm1\n object S: TSorvane\n  ListOptions = []\n  Version = ''\n end\nend\n",
         &designer));
-    TSorvane* s = static_cast<TSorvane*>(read->FindComponent("S"));
-    EXPECT_TRUE(s->ListOptions().Empty());
-    EXPECT_EQ(s->Version(), "");
-    EXPECT_EQ(s->FileDateTimeMask(), "mm/dd/yyyy hh:mm:ss");  // not in the file: constructor's
+    host::TComponent* s = read->FindComponent("S");
+    EXPECT_EQ(Prop<int64_t>(*s, "ListOptions"), 0);
+    EXPECT_EQ(Prop<std::string>(*s, "Version"), "");
+    // Not in the file: the constructor's value.
+    EXPECT_EQ(Prop<std::string>(*s, "FileDateTimeMask"), "mm/dd/yyyy hh:mm:ss");
 }
 
 TEST_F(FormFileTest, StringsRoundTripThroughQuotesAndCharacterCodes) {
@@ -210,7 +215,7 @@ TEST_F(FormFileTest, PlacedInDesignModeWithoutPicturesWritesAValidForm) {
     TForm1 form(nullptr);
     form.SetName("Form1");
     form.SetDesigning(true);
-    TSorvane* tree = CreateSorvane(form);
+    host::TControl* tree = CreateSorvane(form);
     tree->SetName("Sorvane1");
     tree->SetParent(&form);
     const std::string text = host::WriteComponentText(form);
@@ -240,9 +245,9 @@ TEST_F(FormFileTest, DesignModeKeepsHandlerNamesItHasNoCodeFor) {
     host::TComponent designer(nullptr);
     designer.SetDesigning(true);
     std::unique_ptr<host::TComponent> read(host::ReadComponentText(text, &designer));
-    TSorvane* tree = Sorvane(*read);
-    EXPECT_EQ(tree->OnChangeDirectory().MethodName(), "SomeoneElsesHandler");
-    EXPECT_FALSE(tree->OnChangeDirectory());  // a name without code
+    const auto handler = Prop<host::TMethodValue>(*Sorvane(*read), "OnChangeDirectory");
+    EXPECT_EQ(handler.Name, "SomeoneElsesHandler");
+    EXPECT_FALSE(handler.Handler.has_value());  // a name without code
     EXPECT_NE(host::WriteComponentText(*read).find("OnChangeDirectory = SomeoneElsesHandler"),
               std::string::npos);
     // At run time the same file names a method the form does not publish.
@@ -335,7 +340,7 @@ TEST_F(FormFileTest, ReadingIntoAnExistingRootLeavesItAsItWasOnFailure) {
         "end\n";
     host::ReadRootText(text, form);  // succeeds, references the existing list view
     EXPECT_EQ(form.ComponentCount(), 3);
-    EXPECT_EQ(Sorvane(form)->ListView(), kept);
+    EXPECT_EQ(Prop<host::TComponent*>(*Sorvane(form), "ListView"), kept);
     EXPECT_EQ(form.Left(), 77);
 
     TForm1 other(nullptr);

@@ -17,6 +17,12 @@ inline std::string PackageFile() {
     return LUDRANE_PACKAGE_FILE;
 }
 
+// A published property's value of the given kind.
+template <class T>
+T Prop(const host::TComponent& c, const char* name) {
+    return std::get<T>(host::GetPropValue(c, name));
+}
+
 // Type information of a class with nothing but a name.
 inline host::TClassInfo NamedClass(const char* name) {
     host::TClassInfo info;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "classes/registry.h"
-#include "component/Ludrane.h"
+#include "controls/comctrls.h"
 #include "package_fixture.h"
 
 namespace {
@@ -91,14 +91,13 @@ TEST(PublishedTest, ValuesGoThroughGetterAndSetterAndAreChecked) {
     host::TForm form(nullptr);
     form.SetDesigning(true);
     auto* list = new host::TListView(&form);
-    auto* tree = static_cast<Ludrane::TSorvane*>(package.SorvaneClass().Create(&form));
+    auto* tree = dynamic_cast<host::TControl*>(package.SorvaneClass().Create(&form));
+    ASSERT_NE(tree, nullptr);
 
     host::SetPropValue(*tree, "ListOptions", int64_t{0x15});
-    EXPECT_EQ(tree->ListOptions(),
-              (Ludrane::TLudraneOptions{Ludrane::doShowFileList, Ludrane::doShowFileSize,
-                                        Ludrane::doShowFileDate}));
+    EXPECT_EQ(Prop<int64_t>(*tree, "ListOptions"), 0x15);
     host::SetPropValue(*tree, "ListView", list);
-    EXPECT_EQ(tree->ListView(), list);
+    EXPECT_EQ(Prop<host::TComponent*>(*tree, "ListView"), list);
     host::SetPropValue(*tree, "Version", std::string("2.5"));
     EXPECT_EQ(std::get<std::string>(host::GetPropValue(*tree, "Version")), "2.5");
     host::SetPropValue(*tree, "Width", int64_t{321});
@@ -112,9 +111,9 @@ TEST(PublishedTest, ValuesGoThroughGetterAndSetterAndAreChecked) {
     EXPECT_THROW(host::SetPropValue(*tree, "ListView", static_cast<host::TComponent*>(&form)),
                  host::EPropertyError);
     EXPECT_THROW(host::SetPropValue(*tree, "NoSuchProperty", int64_t{1}), host::EPropertyError);
-    EXPECT_EQ(tree->ListOptions().Bits(), 0x15);
-    EXPECT_EQ(tree->ListView(), list);
-    delete tree;
+    EXPECT_EQ(Prop<int64_t>(*tree, "ListOptions"), 0x15);
+    EXPECT_EQ(Prop<host::TComponent*>(*tree, "ListView"), list);
+    delete static_cast<host::TComponent*>(tree);
 }
 
 TEST(ClassRegistryTest, FindsAndCreatesRegisteredClassesByName) {
