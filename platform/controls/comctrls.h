@@ -127,7 +127,7 @@ class TCustomTreeView : public TWinControl {
     bool NodeRect(TTreeNode* node, int& x, int& y, int& width, int& height) const;
 
     bool ReadOnly() const { return FReadOnly; }
-    void SetReadOnly(bool v) { FReadOnly = v; }
+    void SetReadOnly(bool v);  // editable captions (F2, or a click on the selected node)
     bool ShowButtons() const;
     void SetShowButtons(bool v);
     bool ShowRoot() const;

@@ -1,0 +1,50 @@
+// What the tree draws: expand buttons on request, the selection hidden in an inactive window.
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+
+#include "tree_fixture.h"
+
+using namespace controlstest;
+
+namespace {
+
+// Pixels of the rectangle that differ from the background colour.
+int InkIn(const QImage& image, QRect rect, QColor background) {
+    int ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ink += image.pixelColor(x, y) != background;
+    return ink;
+}
+
+}  // namespace
+
+TEST_F(ShownTree, ExpandButtonsCanBeHidden) {
+    AddSampleNodes();
+    int x, y, w, h;
+    ASSERT_TRUE(Tree->NodeRect(Node("A"), x, y, w, h));
+    QRect button(0, y, x, h);
+    QColor base = Tree->View()->palette().color(QPalette::Base);
+    EXPECT_GT(InkIn(Viewport()->grab().toImage(), button, base), 0);
+    Tree->SetShowButtons(false);
+    EXPECT_FALSE(Tree->ShowButtons());
+    EXPECT_EQ(InkIn(Viewport()->grab().toImage(), button, base), 0);
+}
+
+TEST_F(ShownTree, HideSelectionDrawsNoSelectionInAnInactiveWindow) {
+    AddSampleNodes();
+    Tree->SetSelected(Node("C"));
+    int x, y, w, h;
+    ASSERT_TRUE(Tree->NodeRect(Node("C"), x, y, w, h));
+    QRect row(x + w - 30, y + 1, 20, h - 2);  // right of the caption: highlight or background
+    QColor base = Tree->View()->palette().color(QPalette::Base);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_FALSE(Form->Widget()->isActiveWindow());
+    Tree->SetHideSelection(true);
+    EXPECT_EQ(InkIn(Viewport()->grab().toImage(), row, base), 0);
+    Tree->SetHideSelection(false);
+    EXPECT_GT(InkIn(Viewport()->grab().toImage(), row, base), 0);
+}
