@@ -97,10 +97,7 @@ class TTreeModel : public QAbstractItemModel {
         QModelIndex index = IndexOf(node);
         emit dataChanged(index, index, {role});
     }
-    void ImagesChanged() {
-        FIcons.clear();
-        if (Live() && rowCount({}) > 0) emit layoutChanged();
-    }
+    void ImagesChanged() { FIcons.clear(); }  // the caller repaints
 
     // Keeps the view from re-selecting a neighbour of removed rows: the selection goes with
     // the nodes.
@@ -730,6 +727,13 @@ bool TCustomTreeView::ShowButtons() const {
 void TCustomTreeView::SetShowButtons(bool v) {
     FShowButtons = v;
     FView->setStyleSheet(v ? QString() : QStringLiteral("QTreeView::branch { image: none; }"));
+}
+
+void TCustomTreeView::SetReadOnly(bool v) {
+    FReadOnly = v;
+    FView->setEditTriggers(v ? QAbstractItemView::NoEditTriggers
+                             : QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::SelectedClicked);
 }
 
 bool TCustomTreeView::ShowRoot() const {

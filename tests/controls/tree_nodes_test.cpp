@@ -187,3 +187,15 @@ TEST(TreeViewClass, ClassInfo) {
     }
     EXPECT_EQ(owner.ComponentCount(), 4);
 }
+
+TEST_F(ShownTree, CaptionsAreEditedOnlyWhenNotReadOnly) {
+    AddSampleNodes();
+    QAbstractItemModel* model = Tree->View()->model();
+    QModelIndex a = IndexOfNode(Tree->View(), Node("A"));
+    EXPECT_TRUE(Tree->ReadOnly());
+    EXPECT_FALSE(model->flags(a) & Qt::ItemIsEditable);
+    Tree->SetReadOnly(false);
+    ASSERT_TRUE(model->flags(a) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->setData(a, QString("Renamed"), Qt::EditRole));
+    EXPECT_EQ(Tree->Items()->GetFirstNode()->Text(), "Renamed");
+}
