@@ -96,9 +96,12 @@ int DosAttributesOf(int folderFd, const String& folder, const char* name) {
     return length > 0 ? ParseDosAttributes(value, static_cast<size_t>(length)) : 0;
 }
 
-int DosAttributesOfFd(int fd) {
+// The DOS bits of an open file; supported is false where its file system keeps no user
+// attributes at all.
+int DosAttributesOfFd(int fd, bool& supported) {
     unsigned char value[64];
     ssize_t length = fgetxattr(fd, kDosAttributeName, value, sizeof value);
+    supported = length >= 0 || (errno != ENOTSUP && errno != EOPNOTSUPP);
     return length > 0 ? ParseDosAttributes(value, static_cast<size_t>(length)) : 0;
 }
 
@@ -230,8 +233,17 @@ struct TCandidate {
 
 }  // namespace
 
+// Entries read from the folder, examined by the search pool.
+struct TBatch {
+    std::vector<TCandidate> Items;
+    String Names;  // NUL-terminated names, one after the other
+    size_t Next = 0;
+    TSearchJob Job;
+};
+
 struct TSearchState {
     ~TSearchState() {
+        SearchPool().Wait(Ahead->Job);  // the pool's threads may still use the folder
         if (Dir) closedir(Dir);
     }
 
@@ -242,14 +254,16 @@ struct TSearchState {
     TNameMask Mask{"*"};
     int Attr = 0;
     bool ReadDos = false;  // the folder's file system can hold the DOS attribute
+    int FolderDos = 0;     // the folder's own DOS bits, for "."
     int DotsPending = 0;   // 2: "." and ".." still to come, 1: "..", 0: none
     bool AtEnd = false;
     int ReadError = 0;
 
-    // The batch read ahead.
-    std::vector<TCandidate> Batch;
-    String Names;
-    size_t Next = 0;
+    // The batch being delivered, and the next one, examined while the caller works.
+    TBatch Batches[2];
+    TBatch* Current = &Batches[0];
+    TBatch* Ahead = &Batches[1];
+    bool AheadFilled = false;
     size_t BatchLimit = 2;  // grows while the caller keeps reading
 
     TLocalTimePacker Times;
@@ -282,8 +296,8 @@ int32_t LowSize(int64_t size) {
 }
 
 // Fills in stat and DOS attribute of one candidate; runs on the search pool's threads.
-void Examine(const TSearchState& s, TCandidate& c) {
-    const char* name = s.Names.data() + c.NameOffset;
+void Examine(const TSearchState& s, const TBatch& batch, TCandidate& c) {
+    const char* name = batch.Names.data() + c.NameOffset;
     struct stat st;
     if (fstatat(s.Fd, name, &st, 0) == 0) {
         c.Found = true;
@@ -302,12 +316,12 @@ void Examine(const TSearchState& s, TCandidate& c) {
     if (s.ReadDos) c.Dos = DosAttributesOf(s.Fd, s.Folder, name);
 }
 
-// Reads the next batch of names that can still qualify, and examines them.
-void ReadBatch(TSearchState& s) {
-    s.Batch.clear();
-    s.Names.clear();
-    s.Next = 0;
-    while (s.Batch.size() < s.BatchLimit) {
+// Reads the next names that can still qualify into batch and starts examining them.
+void FillBatch(TSearchState& s, TBatch& batch) {
+    batch.Items.clear();
+    batch.Names.clear();
+    batch.Next = 0;
+    while (batch.Items.size() < s.BatchLimit && !s.AtEnd) {
         errno = 0;
         const dirent* entry = readdir(s.Dir);
         if (!entry) {
@@ -324,15 +338,38 @@ void ReadBatch(TSearchState& s) {
         if (entry->d_type == DT_DIR && !(s.Attr & faDirectory)) continue;
         if (!s.Mask.Matches(name, length)) continue;
         TCandidate c;
-        c.NameOffset = static_cast<uint32_t>(s.Names.size());
+        c.NameOffset = static_cast<uint32_t>(batch.Names.size());
         c.NameLength = static_cast<uint32_t>(length);
         c.HiddenByName = hiddenByName;
-        s.Names.append(name, length + 1);
-        s.Batch.push_back(c);
+        batch.Names.append(name, length + 1);
+        batch.Items.push_back(c);
     }
     // A caller that reads past the first entries (not just probing for one) reads on.
     s.BatchLimit = s.BatchLimit < 64 ? 64 : 512;
-    SearchPool().ForEach(s.Batch.size(), [&s](size_t i) { Examine(s, s.Batch[i]); });
+    batch.Job.Count = batch.Items.size();
+    batch.Job.Work = [&s, &batch](size_t i) { Examine(s, batch, batch.Items[i]); };
+    SearchPool().Submit(batch.Job);
+}
+
+// Makes the next examined batch current; false at the end of the folder.
+bool NextBatch(TSearchState& s) {
+    const bool probing = s.BatchLimit <= 2;  // the first few entries only
+    if (s.AheadFilled) {
+        SearchPool().Wait(s.Ahead->Job);
+        std::swap(s.Current, s.Ahead);
+        s.AheadFilled = false;
+    } else if (!s.AtEnd) {
+        FillBatch(s, *s.Current);
+        SearchPool().Wait(s.Current->Job);
+    } else {
+        return false;
+    }
+    // Past the first probe, the next batch is examined while the caller takes this one.
+    if (!s.AtEnd && !probing) {
+        FillBatch(s, *s.Ahead);
+        s.AheadFilled = true;
+    }
+    return true;
 }
 
 int AttributesOf(const TCandidate& c) {
@@ -357,7 +394,7 @@ bool NextDot(TSearchState& s, TSearchRec& F) {
         int dos = 0;
         if (self) {
             if (fstat(s.Fd, &st) != 0) continue;
-            if (s.ReadDos) dos = DosAttributesOfFd(s.Fd);
+            dos = s.FolderDos;
         } else {
             if (stat(s.ParentFolder.c_str(), &st) != 0) continue;
             if (s.ReadDos) dos = DosAttributesOf(AT_FDCWD, String(), s.ParentFolder.c_str());
@@ -378,16 +415,16 @@ bool NextDot(TSearchState& s, TSearchRec& F) {
 int Advance(TSearchState& s, TSearchRec& F) {
     if (NextDot(s, F)) return 0;
     for (;;) {
-        if (s.Next >= s.Batch.size()) {
-            if (s.AtEnd) return s.ReadError ? s.ReadError : ENOENT;
-            ReadBatch(s);
+        TBatch& batch = *s.Current;
+        if (batch.Next >= batch.Items.size()) {
+            if (!NextBatch(s)) return s.ReadError ? s.ReadError : ENOENT;
             continue;
         }
-        const TCandidate& c = s.Batch[s.Next++];
+        const TCandidate& c = batch.Items[batch.Next++];
         if (!c.Found) continue;
         const int attr = AttributesOf(c);
         if (!Wanted(s, attr)) continue;
-        F.Name.assign(s.Names.data() + c.NameOffset, c.NameLength);
+        F.Name.assign(batch.Names.data() + c.NameOffset, c.NameLength);
         F.Attr = attr;
         F.Size = LowSize(c.Size);
         F.Time = s.Times.Pack(c.Modified);
@@ -445,9 +482,7 @@ int FindFirst(const String& Path, int Attr, TSearchRec& F) {
     state->DotsPending = resolved->IsRoot ? 0 : 2;
     // One probe tells whether the file system keeps user attributes at all; where it cannot,
     // no entry is asked.
-    char probe[1];
-    state->ReadDos = fgetxattr(state->Fd, kDosAttributeName, probe, 0) >= 0 ||
-                     (errno != ENOTSUP && errno != EOPNOTSUPP);
+    state->FolderDos = DosAttributesOfFd(state->Fd, state->ReadDos);
     tzset();
 
     F.ExcludeAttr = ~Attr & kFilteredBits;

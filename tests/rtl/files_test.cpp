@@ -314,6 +314,31 @@ TEST_F(FileSearch, LargeFolderYieldsEveryEntryOnce) {
     EXPECT_EQ(total, 2999LL * 3000 / 2);
 }
 
+// Searches nested inside a search, some abandoned half-way, as event handlers run them while a
+// large folder is being read: each yields its own entries, none disturbs the other.
+TEST_F(FileSearch, NestedAndAbandonedSearchesOfLargeFolders) {
+    for (int i = 0; i < 2000; ++i) {
+        FDir.file("Outer/o" + std::to_string(i), 1);
+        FDir.file("Inner/i" + std::to_string(i), 2);
+    }
+    TSearchRec outer;
+    int outerCount = 0;
+    for (int r = host::FindFirst("X:\\Outer\\*", 0, outer); r == 0; r = host::FindNext(outer)) {
+        ASSERT_EQ(outer.Name[0], 'o');
+        ASSERT_EQ(outer.Size, 1);
+        if (++outerCount % 400 != 0) continue;
+        int innerCount = 0;
+        for (const auto& [name, attr] : Scan("X:\\Inner\\*", 0)) innerCount += name[0] == 'i';
+        EXPECT_EQ(innerCount, 2000);
+        TSearchRec abandoned;
+        ASSERT_EQ(host::FindFirst("X:\\Inner\\*", 0, abandoned), 0);
+        for (int k = 0; k < 100; ++k) ASSERT_EQ(host::FindNext(abandoned), 0);
+        host::FindClose(abandoned);  // while entries are still being examined
+    }
+    host::FindClose(outer);
+    EXPECT_EQ(outerCount, 2000);
+}
+
 TEST_F(FileSearch, ObserverSeesEveryFindFirst) {
     std::vector<std::pair<std::string, int>> seen;
     host::SetFindFirstObserver(
