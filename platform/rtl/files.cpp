@@ -31,8 +31,8 @@ constexpr const char* kDosAttributeName = "user.DOSATTRIB";
 // ---- the DOS attribute extended attribute ----
 
 // Hidden and system bits of a user.DOSATTRIB value: the text form "0x22" or a binary record
-// (a 16-bit version, then the attribute word at offset 4 for version 1 and at offset 8 after
-// the flags word for later versions; a bare 32-bit word also counts).
+// (a 16-bit version and its 16-bit copy, then the attribute word at offset 4 for versions 1 and
+// 0xFFFF, at offset 8 after a flags word for versions 2 to 5; a bare 32-bit word also counts).
 int ParseDosAttributes(const unsigned char* value, size_t length) {
     unsigned long bits = 0;
     if (length >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
@@ -55,7 +55,7 @@ int ParseDosAttributes(const unsigned char* value, size_t length) {
         unsigned version = length >= 2 ? (value[0] | value[1] << 8) : 0;
         if (length == 4)
             bits = word32(0);
-        else if (version == 1 && length >= 8)
+        else if ((version == 1 || version == 0xFFFF) && length >= 8)
             bits = word32(4);
         else if (version >= 2 && version <= 5 && length >= 12)
             bits = word32(8);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -114,6 +115,44 @@ TEST_F(FileSearch, AnyFileYieldsEverythingWithItsAttributes) {
         Names(Scan("X:\\Work\\*", host::faDirectory | host::faHidden));
     EXPECT_TRUE(hiddenToo.count(".hiddendir") && hiddenToo.count(".dotfile"));
     EXPECT_EQ(hiddenToo.count("dossystem.sys"), FHaveDos ? 0u : 1u);
+}
+
+// The DOS attribute as text (with or without a final NUL) and in the binary record forms.
+TEST_F(FileSearch, DosAttributeForms) {
+    struct Case {
+        const char* name;
+        std::string value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"text", "0x2", host::faHidden},
+        {"textnul", std::string("0x24\0", 5), host::faSysFile},
+        {"upper", "0X6", host::faHidden | host::faSysFile},
+        {"archiveonly", "0x20", 0},
+        {"v1", std::string("\x01\x00\x01\x00\x02\x00\x00\x00", 8) + std::string(32, '\0'),
+         host::faHidden},
+        {"v3",
+         std::string("\x03\x00\x03\x00\x01\x00\x00\x00\x04\x00\x00\x00", 12) +
+             std::string(32, '\0'),
+         host::faSysFile},
+        {"v5",
+         std::string("\x05\x00\x05\x00\x01\x00\x00\x00\x26\x00\x00\x00", 12) + std::string(8, '\0'),
+         host::faHidden | host::faSysFile},
+        {"bare", std::string("\x02\x00\x00\x00", 4), host::faHidden},
+        {"garbage", "hello", 0},
+        {"short", std::string("\x03\x00", 2), 0},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = FDir.file(std::string("Dos/") + c.name, 1);
+        if (setxattr(file.c_str(), "user.DOSATTRIB", c.value.data(), c.value.size(), 0) != 0)
+            GTEST_SKIP() << "no user attributes here";
+    }
+    const std::map<std::string, int> entries = Scan("X:\\Dos\\*", host::faAnyFile);
+    for (const Case& c : cases) {
+        auto found = entries.find(c.name);
+        ASSERT_NE(found, entries.end()) << c.name;
+        EXPECT_EQ(found->second, host::faArchive | c.expected) << c.name;
+    }
 }
 
 TEST_F(FileSearch, DriveRootHasNoDotEntries) {
