@@ -137,14 +137,17 @@ class TCustomTreeView : public TWinControl {
 
     TTVExpandedEvent OnExpanded;
     TTVExpandedEvent OnCollapsed;
-    TTVChangedEvent OnChange;  // the selection changed
+    TTVChangedEvent OnChange;  // the selection changed (Selected() is already the new one)
     TNotifyEvent OnClick;
 
     const TClassInfo& ClassType() const override;
     static const TClassInfo& StaticClassType();
 
   protected:
-    // Called once a node has expanded, by the user or by code; raises OnExpanded.
+    // Called once a node has expanded, by the user or by code; raises OnExpanded. By code it
+    // runs inside the call (a failure reaches the caller); for the user's clicks and keys it
+    // runs once Qt has finished handling the event, and a failure goes to
+    // Application->HandleException.
     virtual void Expand(TTreeNode* Node);
     // Called once a node has collapsed; raises OnCollapsed.
     virtual void Collapse(TTreeNode* Node);
