@@ -149,6 +149,7 @@ int RunExecute(const std::string& root, const fs::path& workDir) {
     paints.Reset();
 
     long long residentBefore = bench::ResidentBytes();
+    long long heapBefore = bench::HeapInUseBytes();
     bench::Timing timing;
     tree.execute();
     timing.Stop();
@@ -157,6 +158,7 @@ int RunExecute(const std::string& root, const fs::path& workDir) {
     Settle();
     double settleSeconds = settleWatch.Seconds();
     long long residentGrowth = bench::ResidentBytes() - residentBefore;
+    long long heapGrowth = bench::HeapInUseBytes() - heapBefore;
 
     bench::Digest digest;
     host::TTreeNode* drive = tree.Items()->GetFirstNode();
@@ -172,6 +174,7 @@ int RunExecute(const std::string& root, const fs::path& workDir) {
     bench::Report("nodes", static_cast<long long>(tree.Items()->Count()));
     bench::Report("digest", digest.Hex());
     bench::Report("rss_growth", residentGrowth);
+    bench::Report("heap_growth", heapGrowth);
     bench::Report("repaints", static_cast<long long>(paints.Count()));
     bench::Report("repaints_during_execute", static_cast<long long>(paintsDuringExecute));
     bench::Report("settle_seconds", settleSeconds);  // includes the fixed waits of Settle
@@ -221,11 +224,13 @@ int RunListFiles(const std::string& root, const fs::path& workDir) {
     paints.Reset();
 
     long long residentBefore = bench::ResidentBytes();
+    long long heapBefore = bench::HeapInUseBytes();
     bench::Timing timing;
     tree.ListFiles();
     timing.Stop();
     Settle();
     long long residentGrowth = bench::ResidentBytes() - residentBefore;
+    long long heapGrowth = bench::HeapInUseBytes() - heapBefore;
 
     long long textBytes = 0;
     bench::Digest digest;
@@ -245,6 +250,7 @@ int RunListFiles(const std::string& root, const fs::path& workDir) {
     bench::Report("text_bytes", textBytes);
     bench::Report("digest", digest.Hex());
     bench::Report("rss_growth", residentGrowth);
+    bench::Report("heap_growth", heapGrowth);
     bench::Report("list_repaints", static_cast<long long>(paints.Count()));
     if (items->Count() > 0) {
         host::TListItem* row = items->Item(0);

@@ -1,6 +1,7 @@
 #pragma once
 // Timing, memory and result digests shared by the benchmark programs. Standard C++ and POSIX
 // only, so the plain programs stay free of Qt and of the class library.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -57,6 +58,12 @@ inline long long ResidentBytes() {
     long long sizePages = 0, residentPages = 0;
     statm >> sizePages >> residentPages;
     return residentPages * sysconf(_SC_PAGESIZE);
+}
+
+// Bytes the C heap has handed out and not taken back (whatever RSS says about it).
+inline long long HeapInUseBytes() {
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
 }
 
 // FNV-1a over a sequence of texts; a separator byte keeps "ab","c" apart from "a","bc".

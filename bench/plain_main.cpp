@@ -104,10 +104,12 @@ std::vector<FolderNode> BuildFolderTree(const std::string& root) {
 
 int RunExecute(const std::string& root) {
     long long residentBefore = bench::ResidentBytes();
+    long long heapBefore = bench::HeapInUseBytes();
     bench::Timing timing;
     std::vector<FolderNode> tree = BuildFolderTree(root);
     timing.Stop();
     long long residentGrowth = bench::ResidentBytes() - residentBefore;
+    long long heapGrowth = bench::HeapInUseBytes() - heapBefore;
 
     long long nodes = 1;  // the drive
     bench::Digest digest;
@@ -121,6 +123,7 @@ int RunExecute(const std::string& root) {
     bench::Report("nodes", nodes);
     bench::Report("digest", digest.Hex());
     bench::Report("rss_growth", residentGrowth);
+    bench::Report("heap_growth", heapGrowth);
     return 0;
 }
 
@@ -204,6 +207,7 @@ std::string FileDate(const struct stat& st) {
 
 int RunListFiles(const std::string& folder) {
     long long residentBefore = bench::ResidentBytes();
+    long long heapBefore = bench::HeapInUseBytes();
     bench::Timing timing;
     std::vector<FileRow> rows;
     if (!ForEachFile(folder, [&](const char* name, const struct stat& st) {
@@ -212,6 +216,7 @@ int RunListFiles(const std::string& folder) {
         std::fprintf(stderr, "cannot read %s\n", folder.c_str());
     timing.Stop();
     long long residentGrowth = bench::ResidentBytes() - residentBefore;
+    long long heapGrowth = bench::HeapInUseBytes() - heapBefore;
 
     long long textBytes = 0;
     bench::Digest digest;
@@ -226,6 +231,7 @@ int RunListFiles(const std::string& folder) {
     bench::Report("text_bytes", textBytes);
     bench::Report("digest", digest.Hex());
     bench::Report("rss_growth", residentGrowth);
+    bench::Report("heap_growth", heapGrowth);
     if (!rows.empty())
         bench::Report("first_row", rows[0].caption + " | " + rows[0].size + " | " + rows[0].date);
     return 0;
