@@ -83,9 +83,21 @@ bool IsSystemMountPoint(const String& mountPoint) {
     return false;
 }
 
+// The number of names in path below folder, or -1 when path does not lie below it.
+int DepthBelow(const String& path, const char* folder) {
+    size_t n = std::strlen(folder);
+    if (path.compare(0, n, folder) != 0 || path.size() <= n + 1 || path[n] != '/') return -1;
+    return static_cast<int>(std::count(path.begin() + static_cast<long>(n), path.end(), '/'));
+}
+
+// Where users and desktops mount media: /media/LABEL, /media/USER/LABEL, /run/media/USER/LABEL,
+// /mnt/NAME and /mnt/GROUP/NAME. Deeper folders belong to whatever mounted them.
 bool IsUserMountPoint(const String& mountPoint) {
-    return IsAtOrBelow(mountPoint, "/media") || IsAtOrBelow(mountPoint, "/run/media") ||
-           IsAtOrBelow(mountPoint, "/mnt");
+    for (const char* folder : {"/media", "/run/media", "/mnt"}) {
+        int depth = DepthBelow(mountPoint, folder);
+        if (depth >= 1 && depth <= 2) return true;
+    }
+    return false;
 }
 
 String ReadFirstLine(const String& file) {

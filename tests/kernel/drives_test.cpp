@@ -143,10 +143,11 @@ TEST(DefaultDrives, FromTheMountTable) {
         "38 28 0:42 / /var/lib/docker/overlay2/x/merged rw - overlay overlay rw\n"
         "39 28 8:5 / /mnt/data rw - ext4 /dev/sda5 rw\n"
         "40 28 0:43 / /srv/share rw - cifs //fileserver/Public rw\n"
-        "41 28 0:44 / /media/cdrom ro - udf /dev/sr0 ro\n"  // mounted over the first
+        "41 28 0:44 / /media/cdrom ro - udf /dev/sr0 ro\n"             // mounted over the first
+        "42 28 0:45 / /mnt/tools/env/v1/python ro - tmpfs tools ro\n"  // a program's own
         "garbage line\n";
     std::vector<host::TMount> mounts = host::ParseMountInfo(mountinfo);
-    ASSERT_EQ(mounts.size(), 15u);
+    ASSERT_EQ(mounts.size(), 16u);
     EXPECT_EQ(mounts[6].MountPoint, "/run/media/me/MY STICK");
     EXPECT_EQ(Describe(host::DrivesFromMounts(mounts, dir.str() + "/block", dir.str() + "/labels")),
               "C 3 [/] [root]\n"
