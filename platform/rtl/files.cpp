@@ -77,32 +77,53 @@ struct TXattrArgs {
 
 std::atomic<bool> gHaveGetXattrAt{kGetXattrAt > 0};
 
+// Reads the attribute through read(buffer, size) (a getxattr call); a value too large for
+// the usual buffer (a record with a long name in it) is read again at its full size.
+template <class Read>
+int ReadDosAttributes(Read read) {
+    unsigned char value[128];
+    long length = read(value, sizeof value);
+    if (length >= 0 || errno != ERANGE)
+        return length > 0 ? ParseDosAttributes(value, static_cast<size_t>(length)) : 0;
+    long needed = read(nullptr, 0);
+    if (needed <= 0 || needed > 65536) return 0;
+    std::vector<unsigned char> large(static_cast<size_t>(needed));
+    length = read(large.data(), large.size());
+    return length > 0 ? ParseDosAttributes(large.data(), static_cast<size_t>(length)) : 0;
+}
+
 // The DOS bits of an entry of an open folder (following links), 0 when it has none.
 int DosAttributesOf(int folderFd, const String& folder, const char* name) {
-    unsigned char value[64];
-    long length = -1;
     if (gHaveGetXattrAt.load(std::memory_order_relaxed)) {
-        TXattrArgs args{reinterpret_cast<uintptr_t>(value), sizeof value, 0};
-        length = syscall(kGetXattrAt, folderFd, name, 0, kDosAttributeName, &args, sizeof args);
-        if (length < 0 && errno == ENOSYS) gHaveGetXattrAt = false;
+        bool unavailable = false;
+        int bits = ReadDosAttributes([&](unsigned char* buffer, size_t size) -> long {
+            TXattrArgs args{reinterpret_cast<uintptr_t>(buffer), static_cast<uint32_t>(size), 0};
+            long r = syscall(kGetXattrAt, folderFd, name, 0, kDosAttributeName, &args, sizeof args);
+            // An older kernel, or a sandbox that refuses system calls it does not know.
+            if (r < 0 && (errno == ENOSYS || errno == EPERM)) unavailable = true;
+            return r;
+        });
+        if (!unavailable) return bits;
+        gHaveGetXattrAt = false;
     }
-    if (!gHaveGetXattrAt.load(std::memory_order_relaxed)) {
-        thread_local String path;
-        path.assign(folder);
-        if (path.empty() || path.back() != '/') path += '/';
-        path += name;
-        length = getxattr(path.c_str(), kDosAttributeName, value, sizeof value);
-    }
-    return length > 0 ? ParseDosAttributes(value, static_cast<size_t>(length)) : 0;
+    thread_local String path;
+    path.assign(folder);
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return ReadDosAttributes([&](unsigned char* buffer, size_t size) -> long {
+        return getxattr(path.c_str(), kDosAttributeName, buffer, size);
+    });
 }
 
 // The DOS bits of an open file; supported is false where its file system keeps no user
 // attributes at all.
 int DosAttributesOfFd(int fd, bool& supported) {
-    unsigned char value[64];
-    ssize_t length = fgetxattr(fd, kDosAttributeName, value, sizeof value);
-    supported = length >= 0 || (errno != ENOTSUP && errno != EOPNOTSUPP);
-    return length > 0 ? ParseDosAttributes(value, static_cast<size_t>(length)) : 0;
+    supported = true;
+    return ReadDosAttributes([&](unsigned char* buffer, size_t size) -> long {
+        long r = fgetxattr(fd, kDosAttributeName, buffer, size);
+        if (r < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) supported = false;
+        return r;
+    });
 }
 
 // ---- names and masks ----

@@ -139,6 +139,10 @@ TEST_F(FileSearch, DosAttributeForms) {
          std::string("\x05\x00\x05\x00\x01\x00\x00\x00\x26\x00\x00\x00", 12) + std::string(8, '\0'),
          host::faHidden | host::faSysFile},
         {"bare", std::string("\x02\x00\x00\x00", 4), host::faHidden},
+        {"long",
+         std::string("\x02\x00\x02\x00\x00\x00\x00\x00\x02\x00\x00\x00", 12) +
+             std::string(300, 'n'),
+         host::faHidden},  // a record larger than the usual buffer
         {"garbage", "hello", 0},
         {"short", std::string("\x03\x00", 2), 0},
     };
