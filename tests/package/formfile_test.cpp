@@ -23,6 +23,50 @@ const host::TPublishedRegistration Form1Methods(
         .Method<host::TNotifyEvent>("Form1Click", &TForm1::Form1Click)
         .Build());
 
+// A component that refers to another and notes what it sees when Loaded runs.
+class TProbe : public host::TComponent {
+  public:
+    explicit TProbe(host::TComponent* owner) : host::TComponent(owner) {}
+    void Loaded() override {
+        host::TComponent::Loaded();
+        ++LoadedCalls;
+        BuddyWhenLoaded = Buddy;
+    }
+    const host::TClassInfo& ClassType() const override { return StaticClassType(); }
+    static const host::TClassInfo& StaticClassType() {
+        static const host::TClassInfo info{
+            .ClassName = "TProbe",
+            .UnitName = "ProbeUnit",
+            .Parent = &host::TComponent::StaticClassType(),
+            .Create = [](host::TComponent* owner) -> host::TComponent* {
+                return new TProbe(owner);
+            }};
+        return info;
+    }
+
+    TProbe* Buddy = nullptr;
+    TProbe* BuddyWhenLoaded = nullptr;
+    int LoadedCalls = 0;
+};
+
+const host::TTypeInfo& ProbeType() {
+    static const host::TTypeInfo type = [] {
+        host::TTypeInfo t;
+        t.Kind = host::TTypeKind::tkClass;
+        t.Name = "TProbe";
+        t.ClassType = &TProbe::StaticClassType();
+        return t;
+    }();
+    return type;
+}
+
+const host::TPublishedRegistration ProbeProperties(
+    host::TPublishedBuilder<TProbe>(TProbe::StaticClassType())
+        .Reference<TProbe>(
+            "Buddy", ProbeType(), [](const TProbe& p) { return p.Buddy; },
+            [](TProbe& p, TProbe* buddy) { p.Buddy = buddy; })
+        .Build());
+
 // The package installed as a designer does, and the classes the forms below use.
 class FormFileTest : public testing::Test {
   protected:
@@ -31,6 +75,7 @@ class FormFileTest : public testing::Test {
         host::RegisterClass(TForm1::StaticClassType());
         host::RegisterClass(host::TListView::StaticClassType());
         host::RegisterClass(host::TTreeView::StaticClassType());
+        host::RegisterClass(TProbe::StaticClassType());
     }
     static void TearDownTestSuite() {
         delete Package;
@@ -126,6 +171,29 @@ TEST_F(FormFileTest, TSorvaneRoundTripsWithReferenceAndHandlersByName) {
     EXPECT_EQ(form->Changed, std::vector<std::string>{"C:\\Windows"});
     EXPECT_EQ(form->Failed, std::vector<std::string>{"D:\\"});
     EXPECT_EQ(host::WriteComponentText(*form), text);
+}
+
+TEST_F(FormFileTest, ReferencesResolveToLaterComponentsBeforeLoadedRuns) {
+    std::unique_ptr<host::TComponent> form(
+        host::ReadComponentText("object Form1: TForm1\n"
+                                "  object P1: TProbe\n    Buddy = P2\n  end\n"
+                                "  object P2: TProbe\n    Buddy = P2\n  end\n"
+                                "  object P3: TProbe\n    Buddy = nil\n  end\n"
+                                "end\n",
+                                nullptr));
+    auto* p1 = dynamic_cast<TProbe*>(form->FindComponent("P1"));
+    auto* p2 = dynamic_cast<TProbe*>(form->FindComponent("P2"));
+    auto* p3 = dynamic_cast<TProbe*>(form->FindComponent("P3"));
+    ASSERT_TRUE(p1 && p2 && p3);
+    EXPECT_EQ(p1->Buddy, p2);
+    EXPECT_EQ(p1->BuddyWhenLoaded, p2);
+    EXPECT_EQ(p2->Buddy, p2);
+    EXPECT_EQ(p3->Buddy, nullptr);
+    for (TProbe* p : {p1, p2, p3}) EXPECT_EQ(p->LoadedCalls, 1);
+    // Written back, a null reference is left out.
+    const std::string text = host::WriteComponentText(*form);
+    EXPECT_NE(text.find("  object P1: TProbe\n    Buddy = P2\n  end\n"), std::string::npos);
+    EXPECT_NE(text.find("  object P3: TProbe\n  end\n"), std::string::npos) << text;
 }
 
 TEST_F(FormFileTest, EmptyListOptionsAreWrittenAndDefaultsAreKept) {
