@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -453,6 +454,22 @@ int Advance(TSearchState& s, TSearchRec& F) {
     }
 }
 
+// Picks up a changed TZ at once, and a changed system time zone within a second, without
+// asking the file system on every search.
+void RefreshTimeZone() {
+    static std::mutex lock;
+    static String lastZone;
+    static time_t lastCheck = 0;
+    const char* zone = std::getenv("TZ");
+    const String current = zone ? String(zone) : String("\x01unset");
+    const time_t now = std::time(nullptr);
+    std::lock_guard<std::mutex> guard(lock);
+    if (current == lastZone && now == lastCheck) return;
+    tzset();
+    lastZone = current;
+    lastCheck = now;
+}
+
 String ParentOf(const String& hostFolder) {
     size_t cut = hostFolder.find_last_of('/');
     if (cut == String::npos) return ".";
@@ -488,14 +505,9 @@ int FindFirst(const String& Path, int Attr, TSearchRec& F) {
     if (!resolved) return error;
 
     auto state = std::make_shared<TSearchState>();
-    state->Fd = open(resolved->Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (state->Fd < 0) return errno;
-    state->Dir = fdopendir(state->Fd);
-    if (!state->Dir) {
-        error = errno;
-        close(state->Fd);
-        return error;
-    }
+    state->Dir = opendir(resolved->Path.c_str());
+    if (!state->Dir) return errno;
+    state->Fd = dirfd(state->Dir);
     state->Folder = resolved->Path;
     state->ParentFolder = ParentOf(resolved->Path);
     state->Mask = TNameMask(pattern);
@@ -504,7 +516,7 @@ int FindFirst(const String& Path, int Attr, TSearchRec& F) {
     // One probe tells whether the file system keeps user attributes at all; where it cannot,
     // no entry is asked.
     state->FolderDos = DosAttributesOfFd(state->Fd, state->ReadDos);
-    tzset();
+    RefreshTimeZone();
 
     F.ExcludeAttr = ~Attr & kFilteredBits;
     error = Advance(*state, F);
