@@ -290,8 +290,11 @@ const TResource* FindResource(const TResources& resources, const std::string& na
     return nullptr;
 }
 
-std::string ReadElfSection(const std::string& path, const std::string& section) {
-    const std::string file = ReadFile(path);
+namespace {
+
+// The named section of an ELF file's bytes.
+std::string ElfSection(const std::string& file, const std::string& path,
+                       const std::string& section) {
     TReader r(file, path.c_str());
     const std::string ident = r.Bytes(EI_NIDENT);
     if (ident.compare(0, SELFMAG, ELFMAG) != 0) r.Fail("not an ELF file");
@@ -324,10 +327,16 @@ std::string ReadElfSection(const std::string& path, const std::string& section) 
     r.Fail("no section " + section);
 }
 
+}  // namespace
+
+std::string ReadElfSection(const std::string& path, const std::string& section) {
+    return ElfSection(ReadFile(path), path, section);
+}
+
 TResources ReadModuleResources(const std::string& path) {
-    const std::string head = ReadFile(path).substr(0, 4);
-    if (head == std::string(ContainerMagic, 4)) return DecodeResources(ReadFile(path));
-    return DecodeResources(ReadElfSection(path, ResourceSectionName));
+    const std::string file = ReadFile(path);
+    if (file.compare(0, 4, ContainerMagic, 4) == 0) return DecodeResources(file);
+    return DecodeResources(ElfSection(file, path, ResourceSectionName));
 }
 
 std::string EncodeUtf16z(const std::string& utf8) {
