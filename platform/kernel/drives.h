@@ -7,7 +7,8 @@
 // the default; one drive a line:
 //     <letter>: <type> <folder or -> [label to the end of the line]     # comment
 // type: unknown noroot removable fixed remote cdrom ramdisk, or a number. "-" is a drive
-// without a medium, as is a drive whose folder does not exist.
+// without a medium, as is a drive whose folder does not exist. A '#' that starts a field starts
+// a comment; a folder or label with blanks or '#' in it can be written in double quotes.
 #include <optional>
 #include <vector>
 
@@ -30,7 +31,8 @@ std::vector<TDriveEntry> LoadDriveTableFile(const String& fileName);  // EFOpenE
 std::vector<TDriveEntry> DefaultDriveTable();                         // from /proc/self/mountinfo
 
 // The current table, sorted by letter: set by SetDriveTable, else read once from LUDRANE_DRIVES
-// or the mounts.
+// or the mounts. A LUDRANE_DRIVES file that cannot be read or parsed is reported once on standard
+// error and the mounts are used instead.
 const std::vector<TDriveEntry>& DriveTable();
 void SetDriveTable(std::vector<TDriveEntry> drives);
 void ResetDriveTable();  // forget the table; the next use reads LUDRANE_DRIVES or the mounts again

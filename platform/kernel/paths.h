@@ -4,7 +4,10 @@
 // "C:\Windows\System" on a drive mapped onto /srv/c gives /srv/c/windows/system when that is
 // how the folders are spelled: each name is looked up exactly first, then case-insensitively.
 // "." and ".." are resolved lexically and never climb above the drive's root. A path without a
-// drive ("sub\file.txt", "\dir") resolves against the current directory.
+// drive ("sub\file.txt", "\dir") resolves against the current directory; "C:" alone is the
+// drive's root, "C:name" is relative to the current directory when that lies on C:. '/' separates
+// names as '\' does. Names that match nothing are kept as given. When the current directory
+// lies on no drive, such paths are host paths below it (and "\dir" below "/").
 #include <optional>
 
 #include "rtl/strings.h"

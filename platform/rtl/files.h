@@ -29,9 +29,18 @@ struct TSearchRec {
 };
 
 // 0 when an entry is in F; otherwise an error code (ENOENT when no entry is left or the folder
-// is missing, ENOMEDIUM for a drive without medium, EACCES ...), and F holds no entry.
+// is missing, ENOMEDIUM for a drive without medium, ENOTDIR, EACCES ...), and F holds no entry.
+// Path is a folder, a backslash (or slash) and a name mask of '*' and '?' matched without regard
+// to case ("*.*" matches every name, names without a dot too).
 // An entry whose hidden, system, volume-label or directory bit is not in Attr is skipped.
-// A folder below a drive's root yields "." and ".." first, as directories; a root yields neither.
+// A folder below a drive's root yields "." and ".." first, as directories (read-only and the DOS
+// hidden and system bits from the folder and its parent); a root yields neither.
+// Attributes: directory from the file type (links followed; a link to nothing is an empty plain
+// file), read-only without the owner's write permission, hidden for a name starting with '.',
+// hidden and system also from user.DOSATTRIB, archive for every plain file. Time is the packed
+// local time (1 January 1980 00:00:00 for anything earlier, 31 December 2107 23:59:58 for
+// anything later). Names with a backslash in them are not delivered.
+// FindNext on a record without a search (never started, failed or closed) returns EBADF.
 int FindFirst(const String& Path, int Attr, TSearchRec& F);
 int FindNext(TSearchRec& F);
 void FindClose(TSearchRec& F);  // harmless after a failed FindFirst or a second call
