@@ -196,6 +196,39 @@ TEST_F(FormFileTest, ReferencesResolveToLaterComponentsBeforeLoadedRuns) {
     EXPECT_NE(text.find("  object P3: TProbe\n  end\n"), std::string::npos) << text;
 }
 
+TEST_F(FormFileTest, ControlsNestInsideTheWindowedControlTheyArePlacedOn) {
+    host::TForm form(nullptr);
+    form.SetName("Form1");
+    auto* outer = new host::TTreeView(&form);
+    outer->SetName("Outer");
+    outer->SetParent(&form);
+    auto* inner = new host::TListView(&form);  // owned by the form, placed on Outer
+    inner->SetName("Inner");
+    inner->SetParent(outer);
+    auto* loose = new host::TListView(&form);  // placed on nothing
+    loose->SetName("Loose");
+    const std::string text = host::WriteComponentText(form);
+    const size_t outerAt = text.find("  object Outer: TTreeView\n");
+    const size_t innerAt = text.find("    object Inner: TListView\n");
+    const size_t looseAt = text.find("\n  object Loose: TListView\n");
+    ASSERT_NE(outerAt, std::string::npos) << text;
+    ASSERT_NE(innerAt, std::string::npos) << text;
+    ASSERT_NE(looseAt, std::string::npos) << text;
+    EXPECT_LT(outerAt, innerAt);
+
+    host::TForm again(nullptr);
+    host::ReadRootText(text, again);
+    auto* outerBack = dynamic_cast<host::TWinControl*>(again.FindComponent("Outer"));
+    auto* innerBack = dynamic_cast<host::TControl*>(again.FindComponent("Inner"));
+    auto* looseBack = dynamic_cast<host::TControl*>(again.FindComponent("Loose"));
+    ASSERT_TRUE(outerBack && innerBack && looseBack);
+    EXPECT_EQ(outerBack->Parent(), &again);
+    EXPECT_EQ(innerBack->Parent(), outerBack);
+    EXPECT_EQ(innerBack->Owner(), &again);  // every component of the file belongs to the root
+    EXPECT_EQ(looseBack->Parent(), &again);
+    EXPECT_EQ(host::WriteComponentText(again), text);
+}
+
 TEST_F(FormFileTest, EmptyListOptionsAreWrittenAndDefaultsAreKept) {
     host::TForm form(nullptr);
     form.SetName("Form1");
