@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -58,6 +59,12 @@ TEST_F(DrivePaths, ResolvesCaseInsensitivelyAndLexically) {
         {"Y:\\..\\..", FRoot + "/Windows/Inner"},
     };
     for (const Case& c : cases) EXPECT_EQ(Host(c.drivePath), c.host) << c.drivePath;
+
+    // Letters beyond ASCII fold by the locale (Qt runs the tests under a UTF-8 one).
+    if (MB_CUR_MAX > 1) {
+        FDir.mkdir("Drive/Caf\xC3\xA9");
+        EXPECT_EQ(Host("X:\\CAF\xC3\x89"), FRoot + "/Caf\xC3\xA9");
+    }
 
     std::optional<host::THostPath> p = host::ResolveDrivePath("x:\\windows\\system32");
     ASSERT_TRUE(p);

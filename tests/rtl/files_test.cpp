@@ -183,6 +183,7 @@ TEST_F(FileSearch, NameMasks) {
         {"A?C.*", {"abc.txt", "aXc.dat"}},
         {"readme.*", {"README"}},
         {"caf?.txt", {"caf\xC3\xA9.txt"}},  // '?' is one character, not one byte
+        {"CAF\xC3\x89.TXT", {"caf\xC3\xA9.txt"}},
         {"*x*", {"notes.TXT", "abc.txt", "aXc.dat", "caf\xC3\xA9.txt"}},
         {"nothing*", {}},
     };
