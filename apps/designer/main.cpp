@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -27,10 +28,20 @@ int Usage() {
     return 2;
 }
 
+// The package built next to the designer: found from the program's folder, so that a build
+// tree that moved still works, else where the build put it.
+std::string DefaultPackage() {
+    const std::filesystem::path beside =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." / ".." /
+        "package" / "libTLudrane.so";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(beside, ec))
+        return std::filesystem::weakly_canonical(beside, ec).string();
+    return LUDRANE_DEFAULT_PACKAGE;
+}
+
 int Run(const std::vector<std::string>& args) {
-    auto packageAt = [&](size_t i) {
-        return i < args.size() ? args[i] : std::string(LUDRANE_DEFAULT_PACKAGE);
-    };
+    auto packageAt = [&](size_t i) { return i < args.size() ? args[i] : DefaultPackage(); };
     if (args.empty() || args[0].rfind("--", 0) != 0) {
         if (args.size() > 1) return Usage();
         return designer::ShowPalette(packageAt(0));
