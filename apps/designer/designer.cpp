@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <cerrno>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 
@@ -32,7 +33,13 @@ class TInstalledPackage {
         }
         reg();
     }
-    ~TInstalledPackage() { host::UnloadPackage(FModule); }
+    ~TInstalledPackage() {
+        try {
+            host::UnloadPackage(FModule);
+        } catch (const std::exception& e) {
+            std::cerr << "ludrane-designer: " << e.what() << "\n";
+        }
+    }
     TInstalledPackage(const TInstalledPackage&) = delete;
     TInstalledPackage& operator=(const TInstalledPackage&) = delete;
 

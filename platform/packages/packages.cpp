@@ -253,8 +253,13 @@ void RegisterComponents(const String& page, std::initializer_list<const TClassIn
 }
 
 void RegisterComponents(const String& page, const std::vector<const TClassInfo*>& classes) {
-    for (const TClassInfo* cls : classes)
+    // Refused as a whole: nothing of a call that cannot complete is registered.
+    for (const TClassInfo* cls : classes) {
         if (!cls) throw EPackageError("RegisterComponents: no class given for page " + page);
+        const TClassInfo* known = GetClass(cls->ClassName);
+        if (known && known != cls)
+            throw EPackageError("A class named " + cls->ClassName + " is already registered");
+    }
     for (const TClassInfo* cls : classes) RegisterClass(*cls);
     auto& pages = Palette();
     auto it = std::find_if(pages.begin(), pages.end(),

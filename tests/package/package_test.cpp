@@ -143,6 +143,13 @@ TEST(PaletteTest, PagesAndClassesKeepRegistrationOrderAndJoinTheClassRegistry) {
     EXPECT_EQ(seen,
               (decltype(seen){{"Second", {"TPaletteB", "TPaletteC"}}, {"First", {"TPaletteA"}}}));
     EXPECT_EQ(host::GetClass("tpalettec"), &c);
+
+    // Another class under a registered name refuses the whole call.
+    static const host::TClassInfo d = NamedClass("TPaletteD");
+    static const host::TClassInfo otherA = NamedClass("TPaletteA");
+    EXPECT_THROW(host::RegisterComponents("Third", {&d, &otherA}), host::EPackageError);
+    EXPECT_EQ(host::GetClass("TPaletteD"), nullptr);
+    EXPECT_EQ(host::GetClass("TPaletteA"), &a);
 }
 
 // ---- the package module ----
