@@ -76,7 +76,9 @@ TEST(VolumeInformation, LabelSerialAndMissingMedia) {
         {{'C', host::DRIVE_FIXED, dir.str() + "/c", "System"},
          {'D', host::DRIVE_CDROM, "", "Disc"},
          {'E', host::DRIVE_REMOVABLE, dir.str() + "/gone", "Stick"},
-         {'F', host::DRIVE_FIXED, dir.str() + "/c", "Caf\xC3\xA9 Label"}});
+         {'F', host::DRIVE_FIXED, dir.str() + "/c", "Caf\xC3\xA9 Label"},
+         {'N', host::DRIVE_REMOTE, dir.str() + "/c", "Share"},
+         {'O', host::DRIVE_REMOTE, dir.str() + "/offline", "Gone"}});
     char label[host::MAX_PATH + 1] = "";
     DWORD serial = 0, serialAgain = 0, maxComponent = 0, flags = 7;
     char fsName[32] = "";
@@ -102,6 +104,17 @@ TEST(VolumeInformation, LabelSerialAndMissingMedia) {
                                           nullptr, 0),
               0);
     EXPECT_EQ(host::GetVolumeInformationA("Q:\\", label, sizeof label, nullptr, &length, &fsFlags,
+                                          nullptr, 0),
+              0);
+
+    // Network drives are asked on a thread of their own, so an unanswering server cannot hang the
+    // caller; the answer is the same.
+    label[0] = '\0';
+    EXPECT_NE(host::GetVolumeInformationA("N:\\", label, sizeof label, nullptr, &length, &fsFlags,
+                                          fsName, sizeof fsName),
+              0);
+    EXPECT_STREQ(label, "Share");
+    EXPECT_EQ(host::GetVolumeInformationA("O:\\", label, sizeof label, nullptr, &length, &fsFlags,
                                           nullptr, 0),
               0);
 
