@@ -46,6 +46,20 @@ String CanonicalRoot(const TDriveEntry& drive) {
     return resolved;
 }
 
+// The root to compare the working directory with: no file system is asked when the drive's
+// physical path is known already, and never a network drive's (a server that does not answer
+// would hang every relative path).
+String RootForMatching(const TDriveEntry& drive) {
+    if (drive.Folder.empty()) return String();
+    {
+        std::lock_guard<std::mutex> guard(gRootsLock);
+        auto cached = gCanonicalRoots.find(drive.Folder);
+        if (cached != gCanonicalRoots.end()) return cached->second;
+    }
+    if (drive.Type == DRIVE_REMOTE) return drive.Folder;
+    return CanonicalRoot(drive);
+}
+
 String Join(const String& root, const TNames& names, size_t count) {
     String path = root;
     for (size_t i = 0; i < count; ++i) {
@@ -101,7 +115,7 @@ TPlace CurrentPlace() {
     }
     size_t bestLength = 0;
     for (const TDriveEntry& drive : DriveTable()) {
-        String root = CanonicalRoot(drive);
+        String root = RootForMatching(drive);
         if (root.empty()) continue;
         bool holds = root == "/" || cwd == root ||
                      (cwd.compare(0, root.size(), root) == 0 && cwd.size() > root.size() &&
