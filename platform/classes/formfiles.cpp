@@ -6,6 +6,7 @@
 
 #include "classes/published.h"
 #include "classes/registry.h"
+#include "rtl/strings.h"
 
 namespace host {
 
@@ -128,24 +129,6 @@ bool IsDigit(char c) {
 }
 bool IsIdentChar(char c) {
     return IsIdentStart(c) || IsDigit(c);
-}
-
-void AppendUtf8(String& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 class TLexer {

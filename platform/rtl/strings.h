@@ -1,5 +1,6 @@
 #pragma once
 // Byte strings and case mapping. Strings are UTF-8 byte strings on Linux.
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -15,6 +16,9 @@ char UpCase(char c);
 // locale's mapping would change it, and invalid byte sequences pass through unchanged.
 String AnsiUpperCaseFileName(const String& s);
 String AnsiLowerCaseFileName(const String& s);
+
+// Appends the UTF-8 encoding of a code point.
+void AppendUtf8(String& out, uint32_t codePoint);
 
 // Case-insensitive comparison by the user's locale: <0, 0, >0. Used by sorted string lists.
 int AnsiCompareText(const String& a, const String& b);
