@@ -185,7 +185,7 @@ class TListItems;
 
 class TListItem {
   public:
-    const String& Caption() const { return FCaption; }
+    String Caption() const;
     void SetCaption(const String& caption);
     // The texts of the columns after the first; SubItems().Add fills the next column.
     class TSubItems {
@@ -210,16 +210,19 @@ class TListItem {
     friend class TListItems;
     friend class TListModel;
     explicit TListItem(TListItems* owner) : FOwner(owner) {}
-    // The sub-item texts of a row, packed into one block (a row must stay small):
-    // [count][length, bytes]... with 32-bit counts and lengths.
+    // All texts of a row, packed into one block (a row must stay small, and a listing makes
+    // hundreds of thousands): [caption length, bytes][count][length, bytes]... with 32-bit
+    // counts and lengths; no block while the row is empty.
+    const char* CaptionText(size_t& length) const;
     const char* SubItemText(int index, size_t& length) const;
     int SubItemCount() const;
+    // Replaces the block's bytes from offset on with tail.
+    void ReplaceText(size_t offset, const char* tail, size_t tailBytes);
 
     TListItems* FOwner;
-    String FCaption;
-    std::unique_ptr<char[]> FSubItems;
+    std::unique_ptr<char[]> FText;
     int32_t FImageIndex = -1;
-    int32_t FSubItemBytes = 0;
+    int32_t FTextBytes = 0;
 };
 
 class TListView;

@@ -123,9 +123,9 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
     int column = index.column();
     switch (role) {
         case Qt::DisplayRole: {
-            if (column == 0) return ToQString(item->FCaption.data(), item->FCaption.size());
             size_t length = 0;
-            const char* text = item->SubItemText(column - 1, length);
+            const char* text =
+                column == 0 ? item->CaptionText(length) : item->SubItemText(column - 1, length);
             return text ? ToQString(text, length) : QVariant();
         }
         case Qt::DecorationRole: {
@@ -146,30 +146,56 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
 
 // ---- rows ----
 
+// An empty row has no block: its caption is empty and it has no sub-items.
+const char* TListItem::CaptionText(size_t& length) const {
+    if (!FText) {
+        length = 0;
+        return "";
+    }
+    length = static_cast<size_t>(ReadInt(FText.get()));
+    return FText.get() + sizeof(int32_t);
+}
+
 int TListItem::SubItemCount() const {
-    return FSubItems ? ReadInt(FSubItems.get()) : 0;
+    size_t captionLength = 0;
+    const char* caption = CaptionText(captionLength);
+    return FText ? ReadInt(caption + captionLength) : 0;
 }
 
 const char* TListItem::SubItemText(int index, size_t& length) const {
     if (index < 0 || index >= SubItemCount()) return nullptr;
-    const char* p = FSubItems.get() + sizeof(int32_t);
+    size_t captionLength = 0;
+    const char* p = CaptionText(captionLength) + captionLength + sizeof(int32_t);
     for (int i = 0; i < index; ++i) p += sizeof(int32_t) + static_cast<size_t>(ReadInt(p));
     length = static_cast<size_t>(ReadInt(p));
     return p + sizeof(int32_t);
 }
 
+void TListItem::ReplaceText(size_t offset, const char* tail, size_t tailBytes) {
+    auto block = std::make_unique<char[]>(offset + tailBytes);
+    if (offset) std::memcpy(block.get(), FText.get(), offset);
+    if (tailBytes) std::memcpy(block.get() + offset, tail, tailBytes);
+    FText = std::move(block);
+    FTextBytes = static_cast<int32_t>(offset + tailBytes);
+}
+
 int TListItem::TSubItems::Add(const String& s) {
     TListItem* item = FItem;
     int count = item->SubItemCount();
-    size_t oldBytes = item->FSubItems ? static_cast<size_t>(item->FSubItemBytes) : sizeof(int32_t);
-    size_t newBytes = oldBytes + sizeof(int32_t) + s.size();
-    auto block = std::make_unique<char[]>(newBytes);
-    if (item->FSubItems) std::memcpy(block.get(), item->FSubItems.get(), oldBytes);
-    WriteInt(block.get(), count + 1);
-    WriteInt(block.get() + oldBytes, static_cast<int32_t>(s.size()));
-    std::memcpy(block.get() + oldBytes + sizeof(int32_t), s.data(), s.size());
-    item->FSubItems = std::move(block);
-    item->FSubItemBytes = static_cast<int32_t>(newBytes);
+    if (!item->FText) {  // an empty caption and no sub-items yet
+        char empty[2 * sizeof(int32_t)] = {};
+        item->ReplaceText(0, empty, sizeof empty);
+    }
+    size_t captionLength = 0;
+    const char* caption = item->CaptionText(captionLength);
+    const size_t countAt = static_cast<size_t>(caption - item->FText.get()) + captionLength;
+    const size_t oldBytes = static_cast<size_t>(item->FTextBytes);
+    String tail(item->FText.get() + countAt, oldBytes - countAt);
+    WriteInt(tail.data(), count + 1);
+    char length[sizeof(int32_t)];
+    WriteInt(length, static_cast<int32_t>(s.size()));
+    tail.append(length, sizeof length).append(s);
+    item->ReplaceText(countAt, tail.data(), tail.size());
     if (TListModel* model = item->FOwner->Model();
         model && model->Live() && count + 1 < item->FOwner->FOwner->ColumnCount())
         model->CellChanged(item->Index(), count + 1, Qt::DisplayRole);
@@ -187,9 +213,27 @@ String TListItem::TSubItems::Strings(int index) const {
     return String(text, length);
 }
 
+String TListItem::Caption() const {
+    size_t length = 0;
+    const char* text = CaptionText(length);
+    return String(text, length);
+}
+
 void TListItem::SetCaption(const String& caption) {
-    if (caption == FCaption) return;
-    FCaption = caption;
+    size_t oldLength = 0;
+    const char* old = CaptionText(oldLength);
+    if (caption.size() == oldLength && caption.compare(0, oldLength, old, oldLength) == 0) return;
+    // The new caption, then the sub-items as they were (a count of 0 when there were none).
+    String block(sizeof(int32_t), '\0');
+    WriteInt(block.data(), static_cast<int32_t>(caption.size()));
+    block += caption;
+    if (FText) {
+        const size_t countAt = sizeof(int32_t) + oldLength;
+        block.append(FText.get() + countAt, static_cast<size_t>(FTextBytes) - countAt);
+    } else {
+        block.append(sizeof(int32_t), '\0');
+    }
+    ReplaceText(0, block.data(), block.size());
     if (TListModel* model = FOwner->Model(); model && model->Live())
         model->CellChanged(Index(), 0, Qt::DisplayRole);
 }

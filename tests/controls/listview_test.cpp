@@ -50,6 +50,32 @@ TEST(ListView, RowsFillTheApplicationsColumns) {
     EXPECT_EQ(model->rowCount({}), 0);
 }
 
+// A row keeps its caption and sub-items in one block; every order of writing them keeps both.
+TEST(ListView, CaptionAndSubItemsSurviveEachOther) {
+    host::TListView list(nullptr);
+    list.AddColumn("Name");
+    list.AddColumn("Size");
+    list.AddColumn("Modified");
+    const QAbstractItemModel* model = list.View()->model();
+
+    host::TListItem* row = list.Items()->Add();
+    EXPECT_EQ(row->Caption(), "");
+    EXPECT_EQ(row->SubItems().Count(), 0);
+    row->SubItems().Add("12");  // before any caption
+    row->SetCaption("a caption longer than a short string");
+    row->SubItems().Add("");
+    row->SetCaption("b");  // shorter, after the sub-items
+    EXPECT_EQ(row->Caption(), "b");
+    ASSERT_EQ(row->SubItems().Count(), 2);
+    EXPECT_EQ(row->SubItems().Strings(0), "12");
+    EXPECT_EQ(row->SubItems().Strings(1), "");
+    EXPECT_EQ(Cell(model, 0, 0), "b");
+    EXPECT_EQ(Cell(model, 0, 1), "12");
+    row->SetCaption("");
+    EXPECT_EQ(row->Caption(), "");
+    EXPECT_EQ(row->SubItems().Strings(0), "12");
+}
+
 TEST(ListView, ALockedListShowsNothingUntilTheLastEndUpdate) {
     host::TListView list(nullptr);
     QAbstractItemModelTester tester(list.View()->model(),
