@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTreeView>
 #include <cstring>
 
@@ -55,7 +56,17 @@ class TListModel : public QAbstractItemModel {
         endResetModel();
     }
     void Freeze() {
-        if (FList && FList->FView) FList->FView->setUpdatesEnabled(false);
+        if (QTreeView* view = View()) {
+            view->setUpdatesEnabled(false);
+            // The empty model must not take the scroll bars away meanwhile: that would resize
+            // the viewport and cost a repaint more when the lock ends.
+            FScrollBars = {view->horizontalScrollBarPolicy(), view->verticalScrollBarPolicy()};
+            auto pin = [](QScrollBar* bar) {
+                return bar->isVisible() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+            };
+            view->setHorizontalScrollBarPolicy(pin(view->horizontalScrollBar()));
+            view->setVerticalScrollBarPolicy(pin(view->verticalScrollBar()));
+        }
         beginResetModel();
         FFrozen = true;
         endResetModel();
@@ -64,7 +75,14 @@ class TListModel : public QAbstractItemModel {
         beginResetModel();
         FFrozen = false;
         endResetModel();
-        if (FList && FList->FView) FList->FView->setUpdatesEnabled(true);
+        if (QTreeView* view = View()) {
+            // Lay out now, while nothing paints, so that re-enabling updates paints once; then
+            // the scroll bars follow the new rows.
+            view->doItemsLayout();
+            view->setHorizontalScrollBarPolicy(FScrollBars.first);
+            view->setVerticalScrollBarPolicy(FScrollBars.second);
+            view->setUpdatesEnabled(true);
+        }
     }
     void BeginInsert(int row) { beginInsertRows({}, row, row); }
     void EndInsert() { endInsertRows(); }
@@ -112,9 +130,12 @@ class TListModel : public QAbstractItemModel {
 
   private:
     int Columns() const { return FList ? std::max(1, FList->ColumnCount()) : 1; }
+    QTreeView* View() const { return FList ? FList->FView : nullptr; }
 
     TListView* FList;
     bool FFrozen = false;
+    std::pair<Qt::ScrollBarPolicy, Qt::ScrollBarPolicy> FScrollBars{Qt::ScrollBarAsNeeded,
+                                                                    Qt::ScrollBarAsNeeded};
 };
 
 QVariant TListModel::data(const QModelIndex& index, int role) const {

@@ -4,9 +4,11 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include "controls/comctrls.h"
+#include "tree_fixture.h"
 
 namespace {
 
@@ -106,4 +108,25 @@ TEST(ListView, ViewStylesWithoutAHeader) {
     EXPECT_TRUE(list.View()->isHeaderHidden());
     list.SetViewStyle(host::TViewStyle::vsReport);
     EXPECT_FALSE(list.View()->isHeaderHidden());
+}
+
+// Refilling a short list with enough rows for a scroll bar repaints it once, not once more when
+// the scroll bar appears.
+TEST(ListView, ARefillUnderTheLockRepaintsOnce) {
+    host::TListView list(nullptr);
+    list.AddColumn("Name");
+    list.Widget()->resize(300, 200);
+    list.Items()->Add()->SetCaption("only");
+    list.Widget()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.Widget()));
+    QTest::qWait(50);
+    controlstest::PaintCounter counter(list.View()->viewport());
+    host::TListItems* items = list.Items();
+    items->BeginUpdate();
+    items->Clear();
+    for (int i = 0; i < 500; ++i) items->Add()->SetCaption("file" + std::to_string(i));
+    items->EndUpdate();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(counter.Paints, 1);
+    EXPECT_TRUE(list.View()->verticalScrollBar()->isVisible());
 }

@@ -2,6 +2,7 @@
 // A shown form holding a probe tree view that logs its messages and expansion hooks.
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QPoint>
 #include <QTest>
 #include <QTreeView>
@@ -14,6 +15,17 @@
 #include "controls/forms.h"
 
 namespace controlstest {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        Paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 struct TLoggedMessage {
     uint32_t Msg;

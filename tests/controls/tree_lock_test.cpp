@@ -10,16 +10,6 @@ using namespace controlstest;
 
 namespace {
 
-class PaintCounter : public QObject {
-  public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int Paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        Paints += e->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 int VisibleRows(QTreeView* view) {
     return view->model()->rowCount({});
 }
