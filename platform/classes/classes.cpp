@@ -114,6 +114,11 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
     EraseOne(AComponent->FFreeNotifies, this);
 }
 
+void TComponent::SetLoadingState(bool loading, bool reading) {
+    SetComponentStateItem(csLoading, loading);
+    SetComponentStateItem(csReading, reading);
+}
+
 void TComponent::Loaded() {
     FComponentState.Exclude(csLoading);
 }

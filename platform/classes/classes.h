@@ -16,7 +16,7 @@ namespace host {
 struct TClassInfo;  // classes/typinfo.h
 
 class TObject {
-public:
+  public:
     virtual ~TObject() = default;
 };
 
@@ -31,20 +31,20 @@ enum TComponentStateItem : uint32_t {
 };
 
 class TComponentState {
-public:
+  public:
     bool Contains(TComponentStateItem item) const { return (FBits & item) != 0; }
     void Include(TComponentStateItem item) { FBits |= item; }
     void Exclude(TComponentStateItem item) { FBits &= ~static_cast<uint32_t>(item); }
     uint32_t Bits() const { return FBits; }
 
-private:
+  private:
     uint32_t FBits = 0;
 };
 
 enum class TOperation { opInsert, opRemove };
 
 class TComponent : public TPersistent {
-public:
+  public:
     // The virtual constructor of the class registry takes the owner; see TClassInfo::Create.
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
@@ -75,14 +75,17 @@ public:
     virtual const TClassInfo& ClassType() const;
     static const TClassInfo& StaticClassType();
 
-    // Called once a form loader has applied every stored property.
+    // Form loaders mark a component they create or fill: csLoading until Loaded() and
+    // csReading while its stored properties are applied.
+    void SetLoadingState(bool loading, bool reading);
+    // Called once a form loader has applied every stored property; clears csLoading.
     virtual void Loaded();
 
-protected:
+  protected:
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     void SetComponentStateItem(TComponentStateItem item, bool on);
 
-private:
+  private:
     TComponent* FOwner = nullptr;
     String FName;
     TComponentState FComponentState;

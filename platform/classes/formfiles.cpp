@@ -476,11 +476,13 @@ class TFormLoader {
                 created.push_back(root);
             }
             FObjects.front().Instance = root;
+            root->SetLoadingState(true, true);
             for (size_t i = 1; i < FObjects.size(); ++i) {
                 TPlannedObject& object = FObjects[i];
                 line = object.Node->Line;
                 object.Instance = object.Class->Create(root);
                 created.push_back(object.Instance);
+                object.Instance->SetLoadingState(true, true);
                 if (!object.Node->Name.empty()) object.Instance->SetName(object.Node->Name);
                 if (Nesting().PlaceOn)
                     Nesting().PlaceOn(*object.Instance, *FObjects[object.Parent].Instance);
@@ -492,6 +494,7 @@ class TFormLoader {
                 root->SetName(top.Node->Name);
             Apply(top, false, line);
             for (TPlannedObject& object : FObjects) Apply(object, true, line);
+            for (TPlannedObject& object : FObjects) object.Instance->SetLoadingState(true, false);
             for (TPlannedObject& object : FObjects) {
                 line = object.Node->Line;
                 object.Instance->Loaded();
@@ -510,6 +513,8 @@ class TFormLoader {
     static String Key(const String& name) { return UpperCase(name); }
 
     static void Destroy(std::vector<TComponent*>& created, TComponent* existingRoot) {
+        // An existing root stays as it was, not marked as loading.
+        if (existingRoot) existingRoot->SetLoadingState(false, false);
         // The root, when created here, owns and so destroys the others.
         if (!existingRoot && !created.empty()) {
             delete created.front();

@@ -28,6 +28,7 @@ class TProbe : public host::TComponent {
   public:
     explicit TProbe(host::TComponent* owner) : host::TComponent(owner) {}
     void Loaded() override {
+        StateBeforeLoaded = ComponentState().Bits();
         host::TComponent::Loaded();
         ++LoadedCalls;
         BuddyWhenLoaded = Buddy;
@@ -47,6 +48,8 @@ class TProbe : public host::TComponent {
     TProbe* Buddy = nullptr;
     TProbe* BuddyWhenLoaded = nullptr;
     int LoadedCalls = 0;
+    uint32_t StateWhenSet = 0;  // ComponentState when Buddy was set
+    uint32_t StateBeforeLoaded = 0;
 };
 
 const host::TTypeInfo& ProbeType() {
@@ -64,7 +67,10 @@ const host::TPublishedRegistration ProbeProperties(
     host::TPublishedBuilder<TProbe>(TProbe::StaticClassType())
         .Reference<TProbe>(
             "Buddy", ProbeType(), [](const TProbe& p) { return p.Buddy; },
-            [](TProbe& p, TProbe* buddy) { p.Buddy = buddy; })
+            [](TProbe& p, TProbe* buddy) {
+                p.Buddy = buddy;
+                p.StateWhenSet = p.ComponentState().Bits();
+            })
         .Build());
 
 // The package installed as a designer does, and the classes the forms below use.
@@ -190,6 +196,12 @@ TEST_F(FormFileTest, ReferencesResolveToLaterComponentsBeforeLoadedRuns) {
     EXPECT_EQ(p2->Buddy, p2);
     EXPECT_EQ(p3->Buddy, nullptr);
     for (TProbe* p : {p1, p2, p3}) EXPECT_EQ(p->LoadedCalls, 1);
+    // Properties are set while the component is loading and being read; Loaded comes after
+    // the reading, and afterwards neither mark is left.
+    EXPECT_EQ(p1->StateWhenSet, host::csLoading | host::csReading);
+    EXPECT_EQ(p1->StateBeforeLoaded, static_cast<uint32_t>(host::csLoading));
+    EXPECT_EQ(p1->ComponentState().Bits(), 0u);
+    EXPECT_FALSE(form->ComponentState().Contains(host::csLoading));
     // Written back, a null reference is left out.
     const std::string text = host::WriteComponentText(*form);
     EXPECT_NE(text.find("  object P1: TProbe\n    Buddy = P2\n  end\n"), std::string::npos);
@@ -455,6 +467,7 @@ TEST_F(FormFileTest, ReadingIntoAnExistingRootLeavesItAsItWasOnFailure) {
                  host::EReadError);
     EXPECT_EQ(other.ComponentCount(), 0);
     EXPECT_NE(other.Left(), 5);
+    EXPECT_EQ(other.ComponentState().Bits(), 0u);  // not left marked as loading
     EXPECT_EQ(QApplication::allWidgets().size(), widgets);
     EXPECT_THROW(host::ReadRootText("object Form2: TForm2\nend\n", other), host::EReadError);
 }
