@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScopedValueRollback>
-#include <QScrollBar>
 #include <QTreeView>
 #include <cstring>
 
@@ -13,6 +12,7 @@
 #include "controls/comctrls.h"
 #include "controls/graphics.h"
 #include "controls/router.h"
+#include "controls/viewfreeze.h"
 
 namespace host {
 
@@ -56,17 +56,7 @@ class TListModel : public QAbstractItemModel {
         endResetModel();
     }
     void Freeze() {
-        if (QTreeView* view = View()) {
-            view->setUpdatesEnabled(false);
-            // The empty model must not take the scroll bars away meanwhile: that would resize
-            // the viewport and cost a repaint more when the lock ends.
-            FScrollBars = {view->horizontalScrollBarPolicy(), view->verticalScrollBarPolicy()};
-            auto pin = [](QScrollBar* bar) {
-                return bar->isVisible() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
-            };
-            view->setHorizontalScrollBarPolicy(pin(view->horizontalScrollBar()));
-            view->setVerticalScrollBarPolicy(pin(view->verticalScrollBar()));
-        }
+        if (QTreeView* view = View()) FViewFreeze.Freeze(view);
         beginResetModel();
         FFrozen = true;
         endResetModel();
@@ -76,11 +66,7 @@ class TListModel : public QAbstractItemModel {
         FFrozen = false;
         endResetModel();
         if (QTreeView* view = View()) {
-            // Lay out now, while nothing paints, so that re-enabling updates paints once; then
-            // the scroll bars follow the new rows.
-            view->doItemsLayout();
-            view->setHorizontalScrollBarPolicy(FScrollBars.first);
-            view->setVerticalScrollBarPolicy(FScrollBars.second);
+            FViewFreeze.LayOut(view);
             view->setUpdatesEnabled(true);
         }
     }
@@ -134,8 +120,7 @@ class TListModel : public QAbstractItemModel {
 
     TListView* FList;
     bool FFrozen = false;
-    std::pair<Qt::ScrollBarPolicy, Qt::ScrollBarPolicy> FScrollBars{Qt::ScrollBarAsNeeded,
-                                                                    Qt::ScrollBarAsNeeded};
+    TViewFreeze FViewFreeze;
 };
 
 QVariant TListModel::data(const QModelIndex& index, int role) const {

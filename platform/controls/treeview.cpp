@@ -12,7 +12,6 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScopedValueRollback>
-#include <QScrollBar>
 #include <QTreeView>
 #include <functional>
 #include <unordered_map>
@@ -22,6 +21,7 @@
 #include "controls/forms.h"
 #include "controls/graphics.h"
 #include "controls/router.h"
+#include "controls/viewfreeze.h"
 
 namespace host {
 
@@ -190,8 +190,7 @@ class TTreeModel : public QAbstractItemModel {
     bool FChangePending = false;
     mutable std::unordered_map<uint32_t, QIcon> FIcons;  // by image index pair
     mutable uint64_t FIconStamp = 0;
-    std::pair<Qt::ScrollBarPolicy, Qt::ScrollBarPolicy> FScrollBars{Qt::ScrollBarAsNeeded,
-                                                                    Qt::ScrollBarAsNeeded};
+    TViewFreeze FViewFreeze;
 };
 
 QVariant TTreeModel::data(const QModelIndex& index, int role) const {
@@ -241,15 +240,7 @@ QVariant TTreeModel::Icon(const TTreeNode* node) const {
 void TTreeModel::Freeze() {
     QScopedValueRollback<int> quiet(FQuiet, FQuiet + 1);
     if (QTreeView* view = View()) {
-        view->setUpdatesEnabled(false);
-        // The empty model must not take the scroll bars away meanwhile: that would resize the
-        // viewport and cost a repaint more when the lock ends.
-        FScrollBars = {view->horizontalScrollBarPolicy(), view->verticalScrollBarPolicy()};
-        auto pin = [](QScrollBar* bar) {
-            return bar->isVisible() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
-        };
-        view->setHorizontalScrollBarPolicy(pin(view->horizontalScrollBar()));
-        view->setVerticalScrollBarPolicy(pin(view->verticalScrollBar()));
+        FViewFreeze.Freeze(view);
     }
     beginResetModel();
     FFrozen = true;
@@ -281,11 +272,7 @@ void TTreeModel::Thaw() {
                 view->selectionModel()->setCurrentIndex(IndexOf(FTree->FSelected),
                                                         QItemSelectionModel::ClearAndSelect);
             view->setAutoScroll(autoScroll);
-            // Lay out now, while nothing paints, so that re-enabling updates paints once; then
-            // the scroll bars follow the new contents.
-            view->doItemsLayout();
-            view->setHorizontalScrollBarPolicy(FScrollBars.first);
-            view->setVerticalScrollBarPolicy(FScrollBars.second);
+            FViewFreeze.LayOut(view);
         }
     }
     if (view) view->setUpdatesEnabled(true);
