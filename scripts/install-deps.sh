@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# Installs what building, testing and running need; does nothing when all is present.
+# Installs what building, testing and running need, without recommended packages; does nothing
+# when all is present. Without root or sudo it prints the command to run and fails, so that the
+# calling script stops before it builds.
 #
-# Debian and Ubuntu (used here): cmake g++ qt6-base-dev libgtest-dev libgmock-dev
-#   libbenchmark-dev xvfb xdotool imagemagick attr clang libclang-rt-14-dev
-# Fedora:   cmake gcc-c++ qt6-qtbase-devel gtest-devel gmock-devel google-benchmark-devel
-#           xorg-x11-server-Xvfb xdotool ImageMagick attr clang compiler-rt
-# Arch:     cmake gcc qt6-base gtest benchmark xorg-server-xvfb xdotool imagemagick attr clang
-# openSUSE: cmake gcc-c++ qt6-base-devel gtest benchmark-devel xorg-x11-server-Xvfb xdotool
-#           ImageMagick attr clang
-# Without root: ask an administrator to install the packages above, or run this script with
-# sudo; the build itself never needs root.
+#   LUDRANE_WITH_CLANG=1      also the clang tool chain for the sanitizer and fuzzer builds
+#   LUDRANE_WITH_PACKAGING=1  also what making and checking the Debian packages needs
+#
+# Debian and Ubuntu (used here): the lists below.
+# Fedora:   cmake gcc-c++ make pkgconf qt6-qtbase-devel gtest-devel gmock-devel
+#           google-benchmark-devel fuse3 fuse3-devel libblkid-devel glibc-locale-source
+#           xorg-x11-server-Xvfb xdotool; clang compiler-rt
+# Arch:     cmake gcc make pkgconf qt6-base gtest benchmark fuse3 util-linux-libs
+#           xorg-server-xvfb xdotool; clang compiler-rt
+# openSUSE: cmake gcc-c++ make pkgconf qt6-base-devel gtest benchmark-devel fuse3 fuse3-devel
+#           libblkid-devel glibc-locale xorg-x11-server-Xvfb xdotool; clang compiler-rt
 set -euo pipefail
 
-packages=(cmake g++ make qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xdotool imagemagick attr)
+# Build: compiler, CMake, Qt 6 widgets, GoogleTest, the benchmark library, FUSE and blkid.
+packages=(cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
+          fuse3 libfuse3-dev libblkid-dev)
+# Tests: locale sources for the locales the tests build with localedef; a virtual X display
+# and input for the test that drives the explorer under a real X server.
+packages+=(locales xvfb xdotool)
 # The sanitizer and fuzzer build uses clang with its run-time libraries.
 if [ "${LUDRANE_WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
+# Debian packages: dpkg-shlibdeps (dpkg-dev, which finds binaries with file), the .desktop
+# entry's validator.
+if [ "${LUDRANE_WITH_PACKAGING:-0}" = 1 ]; then packages+=(dpkg-dev file desktop-file-utils); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,13 +39,19 @@ if ! command -v apt-get >/dev/null 2>&1; then
     echo "install-deps: the header of $0 names the packages for other distributions" >&2
     exit 1
 fi
+install="apt-get install -y -q --no-install-recommends ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
-    if command -v sudo >/dev/null 2>&1; then sudo="sudo"; else
-        echo "install-deps: missing packages ${missing[*]}, and not root: run as root or install them" >&2
+    if command -v sudo >/dev/null 2>&1; then
+        sudo="sudo"
+    else
+        echo "install-deps: missing packages: ${missing[*]}" >&2
+        echo "install-deps: not root and no sudo; run this as root, then run $0 again:" >&2
+        echo "    su -c 'apt-get update -q && $install'" >&2
         exit 1
     fi
 fi
 echo "install-deps: installing ${missing[*]}"
 $sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+# shellcheck disable=SC2086  # the package list is split on purpose
+$sudo env DEBIAN_FRONTEND=noninteractive $install
