@@ -10,6 +10,7 @@
 
 #include "kernel/drives.h"
 #include "support/fixtures.h"
+#include "support/locales.h"
 
 namespace fs = std::filesystem;
 
@@ -60,8 +61,10 @@ TEST_F(DrivePaths, ResolvesCaseInsensitivelyAndLexically) {
     };
     for (const Case& c : cases) EXPECT_EQ(Host(c.drivePath), c.host) << c.drivePath;
 
-    // Letters beyond ASCII fold by the locale (Qt runs the tests under a UTF-8 one).
-    if (MB_CUR_MAX > 1) {
+    // Letters beyond ASCII fold by the locale.
+    {
+        testsupport::LocaleGuard utf8("C.UTF-8");
+        ASSERT_TRUE(utf8.Active()) << utf8.Error();
         FDir.mkdir("Drive/Caf\xC3\xA9");
         EXPECT_EQ(Host("X:\\CAF\xC3\x89"), FRoot + "/Caf\xC3\xA9");
     }

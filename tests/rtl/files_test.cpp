@@ -17,6 +17,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "support/fixtures.h"
+#include "support/locales.h"
 
 namespace fs = std::filesystem;
 
@@ -166,6 +167,8 @@ TEST_F(FileSearch, DriveRootHasNoDotEntries) {
 }
 
 TEST_F(FileSearch, NameMasks) {
+    testsupport::LocaleGuard utf8("C.UTF-8");  // É folds to é
+    ASSERT_TRUE(utf8.Active()) << utf8.Error();
     FDir.file("Masks/README", 1);
     FDir.file("Masks/notes.TXT", 1);
     FDir.file("Masks/abc.txt", 1);

@@ -9,6 +9,7 @@
 
 #include "rtl/exceptions.h"
 #include "support/fixtures.h"
+#include "support/locales.h"
 
 namespace {
 
@@ -95,28 +96,20 @@ TEST(FormatFloat, UsesTheSettingsSeparators) {
     host::FormatSettings() = saved;
 }
 
-// de_DE groups with '.' and writes dates with '.': built on the fly when the system has the
-// locale sources.
+// de_DE groups with '.' and writes dates with '.'.
 TEST(FormatSettings, FollowTheLocale) {
-    testsupport::TempDir dir;
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 " + dir.str() + "/de_DE.UTF-8 >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE";
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    const char* savedPath = std::getenv("LOCPATH");
-    setenv("LOCPATH", dir.str().c_str(), 1);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
-    TFormatSettings s = TFormatSettings::FromLocale();
-    // Digits come out the same whatever the C library's own numeric locale is.
-    const std::string underGerman = FormatFloat("#,##0.00", 1234.5, Settings());
-    const std::string general = FormatFloat("", 0.25, Settings());
-    std::setlocale(LC_ALL, saved.c_str());
+    TFormatSettings s;
+    std::string underGerman, general;
+    {
+        testsupport::LocaleGuard german("de_DE.UTF-8");
+        ASSERT_TRUE(german.Active()) << german.Error();
+        s = TFormatSettings::FromLocale();
+        // Digits come out the same whatever the C library's own numeric locale is.
+        underGerman = FormatFloat("#,##0.00", 1234.5, Settings());
+        general = FormatFloat("", 0.25, Settings());
+    }
     EXPECT_EQ(underGerman, "1,234.50");
     EXPECT_EQ(general, "0.25");
-    if (savedPath)
-        setenv("LOCPATH", savedPath, 1);
-    else
-        unsetenv("LOCPATH");
 
     EXPECT_EQ(s.ThousandSeparator, ".");
     EXPECT_EQ(s.DecimalSeparator, ",");
@@ -127,10 +120,11 @@ TEST(FormatSettings, FollowTheLocale) {
 }
 
 TEST(FormatSettings, CLocaleFallsBackToComma) {
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    std::setlocale(LC_ALL, "C");
-    TFormatSettings s = TFormatSettings::FromLocale();
-    std::setlocale(LC_ALL, saved.c_str());
+    TFormatSettings s;
+    {
+        testsupport::LocaleGuard plain("C");
+        s = TFormatSettings::FromLocale();
+    }
     EXPECT_EQ(s.ThousandSeparator, ",");
     EXPECT_EQ(s.DecimalSeparator, ".");
     EXPECT_EQ(s.DateSeparator, "/");

@@ -2,24 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
+
+#include "support/locales.h"
 
 namespace {
 
-// Runs the body under a UTF-8 locale, restoring the earlier one.
-class Utf8Locale {
-  public:
-    Utf8Locale() : FSaved(std::setlocale(LC_ALL, nullptr)) {
-        FActive = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
-    }
-    ~Utf8Locale() { std::setlocale(LC_ALL, FSaved.c_str()); }
-    bool Active() const { return FActive; }
-
-  private:
-    std::string FSaved;
-    bool FActive = false;
-};
+// Letters beyond ASCII map under a UTF-8 locale.
+using Utf8Locale = testsupport::LocaleGuard;
 
 TEST(AsciiCase, MapsOnlyAsciiLetters) {
     EXPECT_EQ(host::UpperCase("abc xyz 09-_\xC3\xA9"), "ABC XYZ 09-_\xC3\xA9");
@@ -30,8 +20,8 @@ TEST(AsciiCase, MapsOnlyAsciiLetters) {
 }
 
 TEST(LocaleCase, MapsLettersKeepsLengthsAndInvalidBytes) {
-    Utf8Locale locale;
-    if (!locale.Active()) GTEST_SKIP() << "no C.UTF-8 locale";
+    Utf8Locale locale("C.UTF-8");
+    ASSERT_TRUE(locale.Active()) << locale.Error();
     struct Case {
         const char* input;
         const char* upper;
@@ -62,16 +52,15 @@ TEST(LocaleCase, MapsLettersKeepsLengthsAndInvalidBytes) {
 }
 
 TEST(AnsiCompareText, OrdersIgnoringCase) {
-    Utf8Locale locale;
+    Utf8Locale locale("C.UTF-8");
+    ASSERT_TRUE(locale.Active()) << locale.Error();
     EXPECT_LT(host::AnsiCompareText("apple", "Banana"), 0);
     EXPECT_GT(host::AnsiCompareText("banana", "Apple"), 0);
     EXPECT_EQ(host::AnsiCompareText("Windows", "wINDOWS"), 0);
     EXPECT_LT(host::AnsiCompareText("abc", "abcd"), 0);
     EXPECT_GT(host::AnsiCompareText("abcd", "ABC"), 0);
     EXPECT_EQ(host::AnsiCompareText("", ""), 0);
-    if (locale.Active()) {
-        EXPECT_EQ(host::AnsiCompareText("CAF\xC3\x89", "caf\xC3\xA9"), 0);
-    }
+    EXPECT_EQ(host::AnsiCompareText("CAF\xC3\x89", "caf\xC3\xA9"), 0);
     // Invalid bytes compare consistently and never equal a letter.
     EXPECT_NE(host::AnsiCompareText("a\xFF", "a\xFE"), 0);
     EXPECT_EQ(host::AnsiCompareText("a\xFF", "A\xFF"), 0);
