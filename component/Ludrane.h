@@ -78,7 +78,7 @@ class TSorvane : public host::TTreeView {
     // Read access to the folder statistics of the last click.
     const String& CurrentDirectory() const { return FCurrentDirectory; }
     int32_t FileCount() const { return FFileCount; }
-    int32_t TotalSize() const { return FTotalSize; }
+    int64_t TotalSize() const { return FTotalSize; }  // the exact sum of the file sizes
     // Has no effect whatever the value.
     void SetCurrentDirectory(int32_t Value);
 
@@ -113,7 +113,7 @@ class TSorvane : public host::TTreeView {
     String FFileDateTimeMask;
     TDriveNotAvailable FOnDriveNotAvailable;
     String FCurrentDirectory;
-    int32_t FTotalSize = 0;
+    int64_t FTotalSize = 0;
     int32_t FFileCount = 0;
     host::TImageList* FImageList = nullptr;
     host::TListView* FListView = nullptr;

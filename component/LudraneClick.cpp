@@ -69,16 +69,16 @@ void TSorvane::CountFiles() {
     // Before the first click there is no folder to count: nothing is counted, rather than the
     // root of whatever drive is current.
     if (!FCurrentDirectory.empty()) {
-        uint32_t total = 0;  // sizes add up modulo 2^32
+        int64_t total = 0;
         host::TSearchRec rec;
         SearchCloser closer(rec);
         for (int result = host::FindFirst(SearchMaskOf(FCurrentDirectory), host::faAnyFile, rec);
              result == 0; result = host::FindNext(rec)) {
             if (rec.Attr & host::faDirectory) continue;
             ++count;
-            total += static_cast<uint32_t>(rec.Size);
+            total += rec.Size;
         }
-        FTotalSize = static_cast<int32_t>(total);
+        FTotalSize = total;
     }
     FFileCount = count;
 }

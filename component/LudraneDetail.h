@@ -20,11 +20,12 @@ inline bool IsDotEntry(const host::String& Name) {
     return Name == "." || Name == "..";
 }
 
-// The number shown in a listing's size column: the signed 32-bit size, in units of 1024 bytes
-// (truncated toward zero) when asked for; a result of 0 shows as 1.
-constexpr int32_t DisplayFileSize(int32_t Size, bool InKB) {
-    const int32_t shown = InKB ? Size / 1024 : Size;
-    return shown == 0 ? 1 : shown;
+// The number shown in a listing's size column: the byte size, or in units of 1024 bytes
+// (truncated) with at least 1, so that a small file never reads as an empty one in kilobytes.
+constexpr int64_t DisplayFileSize(int64_t Size, bool InKB) {
+    if (!InKB) return Size;
+    const int64_t kilobytes = Size / 1024;
+    return kilobytes == 0 ? 1 : kilobytes;
 }
 
 // Closes a file search on every way out of the scope that opened it.

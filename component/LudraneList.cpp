@@ -52,8 +52,8 @@ void TSorvane::ListFiles() {
         if (IsDotEntry(rec.Name) || (rec.Attr & host::faDirectory)) continue;
         host::TListItem* row = rows->Add();
         row->SetCaption(host::LowerCase(rec.Name));
-        const int32_t size = DisplayFileSize(rec.Size, inKB);
-        if (showSize) row->SubItems().Add(host::FormatFloat(SizeMask, size));
+        const int64_t size = DisplayFileSize(rec.Size, inKB);
+        if (showSize) row->SubItems().Add(host::FormatFloat(SizeMask, static_cast<double>(size)));
         if (showDate)
             row->SubItems().Add(host::FormatDateTime(dateMask, host::FileDateToDateTime(rec.Time)));
     }

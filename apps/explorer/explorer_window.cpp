@@ -61,9 +61,9 @@ std::vector<host::TListColumn> ColumnsFor(TLudraneOptions options) {
     return columns;
 }
 
-std::string StatisticsText(const std::string& folder, int32_t fileCount, int32_t totalSize) {
+std::string StatisticsText(const std::string& folder, int32_t fileCount, int64_t totalSize) {
     const std::string count = host::FormatFloat("#,##0", fileCount);
-    const std::string size = host::FormatFloat("#,##0", totalSize);
+    const std::string size = host::FormatFloat("#,##0", static_cast<double>(totalSize));
     return folder + ": " + count + (fileCount == 1 ? " file, " : " files, ") + size +
            (totalSize == 1 ? " byte" : " bytes");
 }
@@ -196,7 +196,7 @@ QString ExplorerWindow::StatusText() const {
 
 void ExplorerWindow::ChangeDirectory(host::String NewDir) {
     const int32_t count = FTree->FileCount();
-    const int32_t size = FTree->TotalSize();
+    const int64_t size = FTree->TotalSize();
     FLog.Write({"OnChangeDirectory", NewDir, std::to_string(count), std::to_string(size)});
     ShowStatus(FromHost(StatisticsText(NewDir, count, size)), false);
     // The tree refills the list right after this handler returns, with the sub-items its

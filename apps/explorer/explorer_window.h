@@ -28,7 +28,7 @@ Ludrane::TLudraneOptions DefaultListOptions();
 std::vector<host::TListColumn> ColumnsFor(Ludrane::TLudraneOptions options);
 
 // "C:\Windows: 12 files, 1,234,567 bytes", grouped with the locale's thousands separator.
-std::string StatisticsText(const std::string& folder, int32_t fileCount, int32_t totalSize);
+std::string StatisticsText(const std::string& folder, int32_t fileCount, int64_t totalSize);
 
 class ExplorerWindow : public QMainWindow {
   public:

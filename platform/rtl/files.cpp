@@ -313,10 +313,6 @@ void ClearRecord(TSearchRec& F) {
     F.FindHandle.reset();
 }
 
-int32_t LowSize(int64_t size) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(size)));
-}
-
 // Fills in stat and DOS attribute of one candidate; runs on the search pool's threads.
 void Examine(const TSearchState& s, const TBatch& batch, TCandidate& c) {
     const char* name = batch.Names.data() + c.NameOffset;
@@ -448,7 +444,7 @@ int Advance(TSearchState& s, TSearchRec& F) {
         if (!Wanted(s, attr)) continue;
         F.Name.assign(batch.Names.data() + c.NameOffset, c.NameLength);
         F.Attr = attr;
-        F.Size = LowSize(c.Size);
+        F.Size = c.Size;
         F.Time = s.Times.Pack(c.Modified);
         return 0;
     }

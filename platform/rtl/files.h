@@ -21,7 +21,7 @@ struct TSearchState;  // the open search; private to the run-time library
 
 struct TSearchRec {
     int32_t Time = 0;  // packed local last-write date and time (high word date, low word time)
-    int32_t Size = 0;  // low 32 bits of the byte size, as a signed value
+    int64_t Size = 0;  // the byte size (0 for a folder)
     int32_t Attr = 0;  // fa* bits
     String Name;       // name without folder
     int32_t ExcludeAttr = 0;

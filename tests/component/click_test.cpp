@@ -52,7 +52,8 @@ TEST_F(ClickTest, OnChangeDirectorySeesTheNewFolderCountedAndTheOldRows) {
     Tree->SetListOptions({doShowFileList});
     struct Seen {
         std::string cwd, current;
-        int32_t files, bytes;
+        int32_t files;
+        int64_t bytes;
         std::vector<std::string> rows;
     };
     std::vector<Seen> seen;
@@ -260,12 +261,13 @@ TEST_F(ClickTest, CountsEveryFileButNoFolder) {
 
     struct Case {
         std::vector<std::string> node;
-        int32_t files, bytes;
+        int32_t files;
+        int64_t bytes;
     } cases[] = {
         {{"C: ", "Empty"}, 0, 0},
         {{"C: ", "Mixed"}, 3, 15},
-        {{"C: ", "Huge"}, 2, static_cast<int32_t>(uint32_t{3} << 30)},  // wrapped negative
-        {{"C: ", "Huge", "Alone"}, 1, static_cast<int32_t>(uint32_t{3} << 30)},
+        {{"C: ", "Huge"}, 2, int64_t{3} << 30},  // past what 32 bits hold
+        {{"C: ", "Huge", "Alone"}, 1, int64_t{3} << 30},
         {{"C: "}, 0, 0},
     };
     for (const Case& c : cases) {

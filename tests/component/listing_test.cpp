@@ -83,24 +83,20 @@ class ListingTest : public SorvaneTest {
     host::TListView* List = nullptr;
 };
 
-TEST(DisplayFileSize, TruncatesTowardZeroAndShowsZeroAsOne) {
+TEST(DisplayFileSize, BytesExactKilobytesTruncatedWithAMinimumOfOne) {
     struct Case {
-        int32_t size;
+        int64_t size;
         bool inKB;
-        int32_t shown;
+        int64_t shown;
     } cases[] = {
-        {0, false, 1},
+        {0, false, 0},
         {0, true, 1},
         {1, true, 1},
         {2047, true, 1},
         {2048, true, 2},
-        {-5, false, -5},
-        {-1536, true, -1},
-        {-1023, true, 1},
-        {-1, true, 1},
-        {-1024, true, -1},
-        {INT32_MIN, true, -2097152},
-        {INT32_MAX, false, INT32_MAX},
+        {int64_t{3} << 30, false, int64_t{3} << 30},
+        {int64_t{3} << 30, true, 3 << 20},
+        {(int64_t{5} << 40) + 1023, true, int64_t{5} << 30},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Ludrane::detail::DisplayFileSize(c.size, c.inKB), c.shown)
@@ -113,14 +109,14 @@ TEST_F(ListingTest, SizesInBytesAndKilobytes) {
         size_t bytes;
         std::string inBytes, inKB;
     } cases[] = {
-        {"e0", 0, "1", "1"},
+        {"e0", 0, "0", "1"},
         {"e1", 1, "1", "1"},
         {"e1023", 1023, "1,023", "1"},
         {"e1024", 1024, "1,024", "1"},
         {"e2047", 2047, "2,047", "1"},
         {"e2048", 2048, "2,048", "2"},
         {"e1234567", 1234567, "1,234,567", "1,205"},
-        {"sparse", size_t{3} << 30, "-1,073,741,824", "-1,048,576"},  // low 32 bits, signed
+        {"sparse", size_t{3} << 30, "3,221,225,472", "3,145,728"},
     };
     for (const Case& c : cases) File("c/Sizes/" + c.name, c.bytes);
     for (bool inKB : {false, true}) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "controls/forms.h"
@@ -133,6 +134,30 @@ TEST_F(ExplorerWindowTest, StatusBarShowsStatisticsAndProblems) {
     // An exception that reached the message loop goes to the status bar, not to a dialog.
     host::Application->HandleException(host::Exception("disk on fire"));
     EXPECT_EQ(FWindow->StatusText().toStdString(), "Error: disk on fire");
+}
+
+TEST_F(ExplorerWindowTest, SizesPastFourGiBAreExactInTheStatusBarTheLogAndTheList) {
+    const std::string large = FMachine.File("c/Large");
+    std::filesystem::create_directories(large);
+    for (const auto& [name, bytes] : {std::pair{"three.bin", uintmax_t{3} << 30},
+                                      std::pair{"one.bin", (uintmax_t{1} << 30) + 1}}) {
+        std::ofstream(large + "/" + name).close();
+        std::filesystem::resize_file(large + "/" + name, bytes);  // sparse: costs no space
+    }
+    FWindow->Refresh();
+    host::TTreeNode* drive = TopNode("C: WORK");
+    ASSERT_NE(drive, nullptr);
+    drive->Expand(false);
+    host::TTreeNode* node = drive->getFirstChild();
+    while (node && node->Text() != "Large") node = node->getNextSibling();
+    Click(node);
+
+    EXPECT_EQ(FWindow->StatusText().toStdString(), "C:\\Large: 2 files, 4,294,967,297 bytes");
+    EXPECT_FALSE(
+        FindLine(FMachine.File("events.log"), {"OnChangeDirectory", "C:\\Large", "2", "4294967297"})
+            .empty());
+    ASSERT_NE(Row("three.bin"), nullptr);
+    EXPECT_EQ(Row("three.bin")->SubItems().Strings(0), "3,221,225,472");
 }
 
 }  // namespace

@@ -194,17 +194,17 @@ TEST_F(FileSearch, NameMasks) {
         EXPECT_EQ(Names(Scan(std::string("X:\\Masks\\") + c.mask, 0)), c.expected) << c.mask;
 }
 
-TEST_F(FileSearch, SizesAreTheLow32BitsSigned) {
+TEST_F(FileSearch, SizesAreTheFullByteSize) {
     struct Case {
         const char* name;
         unsigned long long bytes;
-        int32_t expected;
+        int64_t expected;
     };
     const Case cases[] = {
-        {"two.bin", 2147483648ull, -2147483647 - 1},
-        {"three.bin", 3ull << 30, -1073741824},
-        {"five.bin", 5ull << 30, 1073741824},
-        {"four.bin", 4ull << 30, 0},
+        {"two.bin", 2147483648ull, int64_t{1} << 31},
+        {"three.bin", 3ull << 30, int64_t{3} << 30},
+        {"four.bin", 4ull << 30, int64_t{4} << 30},
+        {"huge.bin", 5ull << 40, int64_t{5} << 40},
         {"small.bin", 1234, 1234},
     };
     for (const Case& c : cases) {
