@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "component_module.h"
 #include "controls/forms.h"
 #include "event_log.h"
 #include "explorer_window.h"
@@ -177,8 +178,10 @@ int main(int argc, char** argv) {
     const auto pictures = EnterPicturesFolder();
     if (!pictures) return kExitFailure;
 
-    // The package outlives the window, whose tree may be of its class.
+    // The package outlives the window, whose tree is of its class. Loaded by name, it starts
+    // its units itself; else the explorer starts those of the package it links.
     std::unique_ptr<explorer::PackageTree> package;
+    std::optional<explorer::LinkedPackage> linked;
     explorer::TreeFactory createTree = [](host::TComponent* owner) {
         return new Ludrane::TSorvane(owner);
     };
@@ -191,6 +194,8 @@ int main(int argc, char** argv) {
         }
         log.Write({"Package", options.PackageFile, "TSorvane", package->ClassModuleFile()});
         createTree = [&package](host::TComponent* owner) { return package->Create(owner); };
+    } else {
+        linked.emplace();
     }
 
     std::unique_ptr<explorer::ExplorerWindow> window;
@@ -201,5 +206,7 @@ int main(int argc, char** argv) {
                  " (its pictures are read from " + *pictures + ")");
         return kExitFailure;
     }
+    const explorer::ComponentModules modules = explorer::ModulesOf(*window->Tree());
+    log.Write({"Component", "members", modules.Members, "class", modules.Class});
     return RunWindow(*window, options, log, sinceStart);
 }

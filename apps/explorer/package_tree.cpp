@@ -1,9 +1,8 @@
 #include "package_tree.h"
 
-#include <dlfcn.h>
-
 #include "Ludrane.h"
 #include "classes/registry.h"
+#include "component_module.h"
 #include "packages/packages.h"
 
 namespace explorer {
@@ -14,12 +13,6 @@ namespace {
 constexpr const char* kClassExport = "Ludrane_TSorvaneClass";
 constexpr const char* kClassName = "TSorvane";
 
-std::string ModuleFileOf(const void* address) {
-    Dl_info info{};
-    if (!dladdr(address, &info) || !info.dli_fname) return {};
-    return info.dli_fname;
-}
-
 }  // namespace
 
 PackageTree::PackageTree(const std::string& fileName) {
@@ -29,6 +22,13 @@ PackageTree::PackageTree(const std::string& fileName) {
         auto classOf = reinterpret_cast<ClassOf>(host::GetPackageProc(FModule, kClassExport));
         if (!classOf || !classOf()) {
             throw host::EPackageError(fileName + " offers no class " + kClassName);
+        }
+        // Another file than the linked package would put a second copy of the component in the
+        // process, and the explorer's calls would run the linked copy on the other's objects.
+        const host::TClassInfo& linked = Ludrane::TSorvane::StaticClassType();
+        if (classOf() != &linked) {
+            throw host::EPackageError(fileName + " is another copy of the package than " +
+                                      ModuleFileOf(&linked) + ", which the explorer runs on");
         }
         host::RegisterClass(*classOf());
         FClass = &host::FindClass(kClassName);

@@ -1,8 +1,9 @@
 #pragma once
-// Package mode: the folder tree created from a loaded package module through the class
-// registry, instead of from the class linked into the explorer. The explorer registers the
-// package's class (an application that uses a package at run time calls no Register), and the
-// registry's lookup by name then gives that class; the linked-in one is never registered.
+// Package mode: the folder tree created through the class registry from a package module that
+// the explorer loads by name, instead of by calling the constructor of the package it links.
+// The module must be that same package: the explorer registers the package's class (an
+// application that uses a package at run time calls no Register), and the registry's lookup by
+// name then gives that class.
 #include <string>
 
 namespace host {
@@ -17,7 +18,8 @@ namespace explorer {
 
 class PackageTree {
   public:
-    // Loads the package, starts its units and registers its TSorvane; throws when it cannot.
+    // Loads the package, starts its units and registers its TSorvane; throws when it cannot,
+    // and when the file is another copy of the package than the linked one.
     explicit PackageTree(const std::string& fileName);
     // Shuts the package down and unloads it; every control made from it must be gone.
     ~PackageTree();

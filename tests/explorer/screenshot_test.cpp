@@ -1,5 +1,6 @@
-// The --screenshot run on the offscreen platform, with the linked-in control and with the
-// control created from the package module.
+// The --screenshot run on the offscreen platform, with the control created by the explorer and
+// with the control created from the package module through the class registry; in both the
+// component's code runs in the package module alone.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -51,6 +52,12 @@ TEST_P(ExplorerScreenshot, ClicksTheFirstFolderAndSavesTheWindow) {
         ASSERT_EQ(package.size(), 4u) << "no Package line";
         EXPECT_TRUE(std::filesystem::equivalent(package[3], PackageModule())) << package[3];
     }
+    // One copy of the component: the members the explorer calls and the tree's class are the
+    // package module's, never code of the explorer's own.
+    const Fields component = FindLine(log, {"Component", "members"});
+    ASSERT_EQ(component.size(), 5u) << "no Component line";
+    EXPECT_TRUE(std::filesystem::equivalent(component[2], PackageModule())) << component[2];
+    EXPECT_TRUE(std::filesystem::equivalent(component[4], PackageModule())) << component[4];
     // The click reached the tree: Alpha became current, was counted and listed.
     const Fields changed = FindLine(log, {"OnChangeDirectory", "C:\\Alpha"});
     ASSERT_EQ(changed.size(), 4u) << "no OnChangeDirectory line for C:\\Alpha";
@@ -77,11 +84,31 @@ TEST_P(ExplorerScreenshot, ClicksTheFirstFolderAndSavesTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Explorer, ExplorerScreenshot,
-                         testing::Values(ScreenshotCase{"LinkedIn", false},
+                         testing::Values(ScreenshotCase{"Linked", false},
                                          ScreenshotCase{"FromPackage", true}),
                          [](const testing::TestParamInfo<ScreenshotCase>& info) {
                              return info.param.Name;
                          });
+
+// A second copy of the package module would run the explorer's calls in one copy on objects of
+// the other: the explorer refuses it and names the module it runs on.
+TEST(ExplorerPackage, RefusesAnotherCopyOfThePackage) {
+    TwoDriveMachine machine;
+    const std::string copy = machine.File("libTLudrane.so");
+    std::filesystem::copy_file(PackageModule(), copy);
+    ChildOptions options;
+    options.Environment = {{"LC_ALL", "C.UTF-8"}};
+    options.Unset = {"LUDRANE_DRIVES", "DISPLAY", "QT_QPA_PLATFORM"};
+    const CommandResult result =
+        RunCommand({ExplorerBinary(), "--drives", machine.TableFile(), "--screenshot",
+                    machine.File("window.png"), "--package", copy},
+                   kRunTimeoutMs, options);
+    ASSERT_TRUE(result.Status.has_value()) << "the explorer did not end";
+    EXPECT_EQ(*result.Status, 1) << result.Output;
+    EXPECT_NE(result.Output.find(copy + " is another copy of the package than"), std::string::npos)
+        << result.Output;
+    EXPECT_FALSE(std::filesystem::exists(machine.File("window.png")));
+}
 
 }  // namespace
 }  // namespace explorertest
