@@ -81,13 +81,32 @@ void TApplication::ProcessMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
-void TApplication::HandleException(const std::exception& E) {
-    if (OnException) {
-        OnException(this, E);
+namespace {
+
+void WriteException(const char* what) {
+    std::fprintf(stderr, "Exception: %s\n", what);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void TApplication::HandleException(const std::exception& E) noexcept {
+    if (!OnException) {
+        WriteException(E.what());
         return;
     }
-    std::fprintf(stderr, "Exception: %s\n", E.what());
-    std::fflush(stderr);
+    // A copy: the handler may reassign the event or destroy what its closure refers to.
+    // Whatever it raises goes no further than here, since callers sit on Qt's event dispatch.
+    try {
+        const TExceptionEvent handler = OnException;
+        handler(this, E);
+    } catch (const std::exception& raised) {
+        WriteException(E.what());
+        WriteException(raised.what());
+    } catch (...) {
+        WriteException(E.what());
+        WriteException("Unknown exception");
+    }
 }
 
 int TApplication::Run() {

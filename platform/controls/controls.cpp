@@ -5,8 +5,10 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 #include "classes/typinfo.h"
 #include "controls/forms.h"
@@ -185,20 +187,26 @@ bool TMessageRouter::eventFilter(QObject* watched, QEvent* event) {
     QWidget* client = FWatched.empty() ? nullptr : FWatched.back().data();
     TMessage message = TranslateEvent(watched, event, client);
     TDelivery delivery{&message};
-    TDelivery* outer = FCurrent;
-    FCurrent = &delivery;
     bool failed = false;
     TScope scope(this);
-    try {
-        FControl->WndProc(message);
-    } catch (const std::exception& e) {
-        failed = true;
-        Application->HandleException(e);
-    } catch (...) {
-        failed = true;
-        Application->HandleException(Exception("Unknown exception"));
+    {
+        // The record of the message lives on this frame only: on every way out the outer
+        // delivery is current again.
+        TDelivery* outer = std::exchange(FCurrent, &delivery);
+        QPointer<TMessageRouter> self(this);
+        auto restore = qScopeGuard([&] {
+            if (self) self->FCurrent = outer;
+        });
+        try {
+            FControl->WndProc(message);
+        } catch (const std::exception& e) {
+            failed = true;
+            Application->HandleException(e);
+        } catch (...) {
+            failed = true;
+            Application->HandleException(Exception("Unknown exception"));
+        }
     }
-    FCurrent = outer;
     if (!scope.Alive() || failed) return true;
     return !delivery.PassOn;
 }

@@ -37,8 +37,9 @@ class TApplication : public TComponent {
     // Handles every pending event of the user-interface thread, then returns.
     void ProcessMessages();
     // Gives an exception that reached the message loop to OnException, or, without a handler,
-    // reports it on standard error (never a modal dialog).
-    void HandleException(const std::exception& E);
+    // reports it on standard error (never a modal dialog). Never raises: when the handler
+    // raises, both exceptions are reported on standard error.
+    void HandleException(const std::exception& E) noexcept;
     // Runs the Qt event loop until the last window closes or Terminate is called.
     int Run();
     void Terminate();
