@@ -9,7 +9,8 @@
 //     and so does Expand's walk over the children;
 //   - a control destroyed while handlers ran is never touched again: the alive token, shared
 //     with the work under way, turns false in the destructor and is checked after every turn
-//     of the message loop; on the way out only global state (cursor, error mode) is restored;
+//     of the message loop and after every call that raises an event (clearing the tree raises
+//     OnChange); on the way out only global state (cursor, error mode) is restored;
 //   - a list view destroyed by a handler unlinks itself through its free notification.
 #include <cstring>
 
@@ -120,7 +121,8 @@ void TSorvane::execute() {
         driveList.reset();
         folderList.reset();
     });
-    items->Clear();
+    items->Clear();  // raises OnChange at once when a node was selected
+    if (!*alive) return;
     const uint64_t stamp = items->DeletionStamp();
     for (const String& driveName : *driveList)
         if (!AddDriveToTree(driveName, *folderList, alive, stamp)) return;

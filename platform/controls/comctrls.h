@@ -161,11 +161,15 @@ class TCustomTreeView : public TWinControl {
     void SelectionChanged(bool fromQt);
     // Expands or collapses by code and raises the hook.
     void ApplyExpanded(TTreeNode* node, bool expanded);
+    // Every change of the selection goes through here, so a caller that let handlers run can
+    // tell whether they changed it.
+    void StoreSelected(TTreeNode* node);
 
     std::unique_ptr<TTreeNodes> FItems;
     TTreeModel* FModel = nullptr;  // owned by the view
     QTreeView* FView = nullptr;
     TTreeNode* FSelected = nullptr;
+    uint64_t FSelectionChanges = 0;
     TImageList* FImages = nullptr;
     bool FReadOnly = true;
     bool FShowButtons = true;

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QTreeView>
@@ -87,12 +88,24 @@ class TTreeModel : public QAbstractItemModel {
 
     void BeginInsert(TTreeNode* parent, int row) { beginInsertRows(IndexOf(parent), row, row); }
     void EndInsert() { endInsertRows(); }
+    // While rows go, the view's own reactions (its selection dropping removed rows) are not
+    // the user's: they raise nothing, and no handler runs in the middle of the removal.
     void BeginRemove(TTreeNode* parent, int first, int last) {
+        ++FQuiet;
         beginRemoveRows(IndexOf(parent), first, last);
     }
-    void EndRemove() { endRemoveRows(); }
-    void BeginReset() { beginResetModel(); }
-    void EndReset() { endResetModel(); }
+    void EndRemove() {
+        endRemoveRows();
+        --FQuiet;
+    }
+    void BeginReset() {
+        ++FQuiet;
+        beginResetModel();
+    }
+    void EndReset() {
+        endResetModel();
+        --FQuiet;
+    }
     void NodeChanged(TTreeNode* node, int role) {
         QModelIndex index = IndexOf(node);
         emit dataChanged(index, index, {role});
@@ -100,7 +113,7 @@ class TTreeModel : public QAbstractItemModel {
     void ImagesChanged() { FIcons.clear(); }  // the caller repaints
 
     // Keeps the view from re-selecting a neighbour of removed rows: the selection goes with
-    // the nodes.
+    // the nodes, and so does the view's own when it lies inside them.
     void PrepareRemoval(TTreeNode* subtreeParent, int first, int last, bool selectionGone);
     // Qt collapses or expands without raising the hooks.
     void SetViewExpanded(TTreeNode* node, bool expanded) {
@@ -282,15 +295,19 @@ void TTreeModel::PrepareRemoval(TTreeNode* subtreeParent, int first, int last, b
     QTreeView* view = View();
     QScopedValueRollback<int> quiet(FQuiet, FQuiet + 1);
     auto* selection = view->selectionModel();
-    TTreeNode* current = NodeOf(selection->currentIndex());
     const auto& list = ChildrenOf(subtreeParent);
-    for (int i = first; current && i <= last; ++i) {
-        if (IsInSubtree(current, list[static_cast<size_t>(i)].get())) {
-            selection->clearCurrentIndex();
-            break;
-        }
+    auto removed = [&](TTreeNode* node) {
+        for (int i = first; node && i <= last; ++i)
+            if (IsInSubtree(node, list[static_cast<size_t>(i)].get())) return true;
+        return false;
+    };
+    if (removed(NodeOf(selection->currentIndex()))) selection->clearCurrentIndex();
+    if (selectionGone) {
+        selection->clearSelection();
+        return;
     }
-    if (selectionGone) selection->clearSelection();
+    const QModelIndexList selected = selection->selectedIndexes();
+    if (!selected.isEmpty() && removed(NodeOf(selected.first()))) selection->clearSelection();
 }
 
 void TTreeModel::SelectInView(TTreeNode* node) {
@@ -322,7 +339,7 @@ void TTreeModel::ViewSelectionChanged() {
     QModelIndexList selected = View()->selectionModel()->selectedIndexes();
     TTreeNode* node = selected.isEmpty() ? nullptr : NodeOf(selected.first());
     if (node == FTree->FSelected) return;
-    FTree->FSelected = node;
+    FTree->StoreSelected(node);
     if (FChangePending) return;  // one OnChange for the final selection
     FChangePending = true;
     Post([this] {
@@ -335,8 +352,9 @@ void TTreeModel::ViewClicked() {
     Post([this] {
         if (!FTree || !FTree->OnClick) return;
         TCustomTreeView* tree = FTree;
+        const TNotifyEvent handler = tree->OnClick;  // the handler may destroy the tree
         TMessageRouter::TScope scope(tree->Router());
-        ReportExceptions([&] { tree->OnClick(tree); });
+        ReportExceptions([&] { handler(tree); });
     });
 }
 
@@ -356,6 +374,32 @@ class THostTreeView : public QTreeView {
         if (!Frames) return QTreeView::viewportEvent(e);
         TTreeModel::TQtFrame frame(Frames);
         return QTreeView::viewportEvent(e);
+    }
+
+    // Only the left button selects: a right or middle click leaves selection and current item
+    // alone, so a later left release acts on the node the user last chose.
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) return QTreeView::mousePressEvent(e);
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) return QTreeView::mouseReleaseEvent(e);
+        e->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) return QTreeView::mouseDoubleClickEvent(e);
+        e->accept();
+    }
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* e) const override {
+        QItemSelectionModel::SelectionFlags flags = QTreeView::selectionCommand(index, e);
+        // One node is always selected once chosen: Ctrl does not toggle it off.
+        if (flags & QItemSelectionModel::Deselect) return QItemSelectionModel::NoUpdate;
+        // A drag with only other buttons held selects nothing either.
+        if (e && e->type() == QEvent::MouseMove &&
+            !(static_cast<const QMouseEvent*>(e)->buttons() & Qt::LeftButton))
+            return QItemSelectionModel::NoUpdate;
+        return flags;
     }
 };
 
@@ -506,7 +550,7 @@ void TTreeNodes::Clear() {
     TTreeModel* model = Model();
     bool live = model && model->Live();
     if (live) model->BeginReset();
-    FOwner->FSelected = nullptr;
+    FOwner->StoreSelected(nullptr);
     auto doomed = std::move(FRoots);
     FRoots.clear();
     FCount = 0;
@@ -553,7 +597,7 @@ void TTreeNodes::RemoveRange(TTreeNode* Parent, int First, int Count) {
         model->PrepareRemoval(Parent, First, last, selectionGone);
         model->BeginRemove(Parent, First, last);
     }
-    if (selectionGone) FOwner->FSelected = nullptr;
+    if (selectionGone) FOwner->StoreSelected(nullptr);
     // The nodes stay allocated until the view has seen the removal.
     std::vector<std::unique_ptr<TTreeNode>> doomed;
     for (int i = First; i <= last; ++i) {
@@ -636,26 +680,40 @@ void TCustomTreeView::SetSelected(TTreeNode* node) {
     if (node && node->FOwner != FItems.get()) throw Exception("The node belongs to another tree");
     if (node == FSelected) return;
     if (!FModel->Live()) {
-        FSelected = node;
+        StoreSelected(node);
         SelectionChanged(false);
         return;
     }
     TMessageRouter::TScope scope(Router());
+    TTreeNodes* items = FItems.get();
+    const uint64_t stamp = items->DeletionStamp();
+    const uint64_t changes = FSelectionChanges;
     FModel->SelectInView(node);  // the view's signal updates FSelected and raises OnChange
-    if (scope.Alive() && FSelected != node) {
-        FSelected = node;
+    // Handlers ran meanwhile (they may have deleted the node or selected another one): the
+    // selection they left stands.
+    if (!scope.Alive() || FSelectionChanges != changes || items->DeletionStamp() != stamp) return;
+    if (FSelected != node) {
+        StoreSelected(node);
         SelectionChanged(false);
     }
 }
 
+void TCustomTreeView::StoreSelected(TTreeNode* node) {
+    FSelected = node;
+    ++FSelectionChanges;
+}
+
 void TCustomTreeView::SelectionChanged(bool fromQt) {
     if (!OnChange || ComponentState().Contains(csDestroying)) return;
+    // Called through a copy: the handler may reassign the event or destroy the control, and
+    // either would free the handler while it runs.
+    const TTVChangedEvent handler = OnChange;
     if (!fromQt) {
-        OnChange(this, FSelected);
+        handler(this, FSelected);
         return;
     }
     TMessageRouter::TScope scope(Router());
-    ReportExceptions([&] { OnChange(this, FSelected); });
+    ReportExceptions([&] { handler(this, FSelected); });
 }
 
 void TCustomTreeView::ApplyExpanded(TTreeNode* node, bool expanded) {
@@ -667,12 +725,17 @@ void TCustomTreeView::ApplyExpanded(TTreeNode* node, bool expanded) {
         Collapse(node);
 }
 
+// The hooks call their handlers through copies, for the reason SelectionChanged gives.
 void TCustomTreeView::Expand(TTreeNode* Node) {
-    if (OnExpanded) OnExpanded(this, Node);
+    if (!OnExpanded) return;
+    const TTVExpandedEvent handler = OnExpanded;
+    handler(this, Node);
 }
 
 void TCustomTreeView::Collapse(TTreeNode* Node) {
-    if (OnCollapsed) OnCollapsed(this, Node);
+    if (!OnCollapsed) return;
+    const TTVExpandedEvent handler = OnCollapsed;
+    handler(this, Node);
 }
 
 void TCustomTreeView::SetImages(TImageList* images) {

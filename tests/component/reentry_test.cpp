@@ -164,5 +164,34 @@ TEST_F(ReentryTest, DestroyedListViewUnlinksItself) {
     }
 }
 
+// A rebuild starts by clearing the tree, which raises OnChange at once when a node was
+// selected; a handler there may destroy the control or its whole form.
+TEST_F(ReentryTest, DestroyingFromTheChangeOfARebuildsClearEndsTheRebuild) {
+    for (bool wholeForm : {false, true}) {
+        SCOPED_TRACE(wholeForm ? "form" : "control");
+        if (!Tree) {
+            fs::current_path(ImagesDir);
+            Tree = new TSorvane(Form.get());
+            Tree->SetParent(Form.get());
+            Tree->execute();
+        }
+        Tree->SetSelected(FindNode(*Tree, {"C: ", "Aaa"}));
+        Tree->OnChange = [this, wholeForm](host::TObject*, host::TTreeNode*) {
+            if (wholeForm) {
+                Form.reset();
+            } else {
+                delete Tree;
+            }
+            Tree = nullptr;
+            List = nullptr;
+        };
+        SearchLog log;
+        Tree->execute();
+        EXPECT_EQ(Tree, nullptr);
+        EXPECT_TRUE(log.Masks.empty()) << "the rebuild went on";
+        EXPECT_EQ(host::Screen->Cursor(), host::crDefault);
+    }
+}
+
 }  // namespace
 }  // namespace sorvanetest
