@@ -65,3 +65,24 @@ TEST(StringList, IndexOutOfRangeRaises) {
     EXPECT_THROW(list.Strings(1), host::Exception);
     EXPECT_THROW(list.Strings(-1), host::Exception);
 }
+
+TEST(StringList, ReadsBetweenAddsSeeTheCurrentOrder) {
+    TStringList list;
+    list.SetSorted(true);
+    list.Add("m");
+    list.Add("c");
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()),
+              (std::vector<std::string>{"c", "m"}));
+    EXPECT_EQ(list.Add("x"), 2);
+    EXPECT_EQ(list.Add("a"), 0);
+    EXPECT_EQ(list.Strings(1), "c");  // read before the next walk lays the list out again
+    TStringList copy = list;
+    copy.Add("d");
+    EXPECT_EQ(std::vector<std::string>(copy.begin(), copy.end()),
+              (std::vector<std::string>{"a", "c", "d", "m", "x"}));
+    EXPECT_EQ(list.Count(), 4);  // the copy is its own
+    list.SetSorted(false);       // keeps the order and accepts duplicates again
+    list.Add("A");
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()),
+              (std::vector<std::string>{"a", "c", "m", "x", "A"}));
+}
