@@ -4,6 +4,7 @@
 //   bench_control execute ROOT WORKDIR     time execute; resident memory per node; repaints
 //   bench_control countfiles ROOT WORKDIR  time CountFiles on ROOT\Many, made current by a click
 //   bench_control listfiles ROOT WORKDIR   time ListFiles of ROOT\Many into a shown list view
+//   bench_control expand ROOT WORKDIR      time expanding ROOT\Big, shown, until it has painted
 //
 // WORKDIR receives the five bitmaps the control reads from the current directory when it is
 // constructed. Each run prints key=value lines in the form of the plain programs' (same digest
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Ludrane.h"
 #include "controls/comctrls.h"
@@ -182,6 +184,50 @@ int RunExecute(const std::string& root, const fs::path& workDir) {
     return 0;
 }
 
+int RunExpand(const std::string& root, const fs::path& workDir) {
+    Bench bench(root, workDir, false);
+    Ludrane::TSorvane& tree = bench.Tree();
+    tree.execute();
+    host::TTreeNode* big = bench.FolderBelowDrive("Big");
+    if (!big) {
+        std::fprintf(stderr, "no node Big below the drive\n");
+        return 1;
+    }
+    big->Parent()->Expand(false);  // Big's row on screen
+    Settle();
+    PaintCounter paints(tree.View()->viewport());
+    const int nodesBefore = tree.Items()->Count();
+
+    bench::Timing timing;
+    big->Expand(false);
+    // Until the expansion is laid out and painted: the delayed layout, then the repaint.
+    for (int pass = 0; pass < 100 && paints.Count() == 0; ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    timing.Stop();
+    const int paintsDuringExpand = paints.Count();
+
+    struct Folder {
+        std::string caption;
+        std::vector<std::string> children;
+    };
+    std::vector<Folder> folders;
+    for (host::TTreeNode* child = big->getFirstChild(); child; child = big->GetNextChild(child)) {
+        folders.push_back({child->Text(), {}});
+        for (host::TTreeNode* g = child->getFirstChild(); g; g = child->GetNextChild(g))
+            folders.back().children.push_back(g->Text());
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const Folder& a, const Folder& b) { return a.caption < b.caption; });
+    bench::Digest digest;
+    for (Folder& folder : folders)
+        bench::AddFolder(digest, folder.caption, std::move(folder.children));
+    bench::Report(timing);
+    bench::Report("nodes", static_cast<long long>(tree.Items()->Count() - nodesBefore));
+    bench::Report("digest", digest.Hex());
+    bench::Report("repaints", static_cast<long long>(paintsDuringExpand));
+    return 0;
+}
+
 // execute, then a click on Many: the click makes C:\Many current and counts it once.
 bool PrepareManyFolder(Bench& bench) {
     bench.Tree().execute();
@@ -267,7 +313,8 @@ int RunListFiles(const std::string& root, const fs::path& workDir) {
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s execute|countfiles|listfiles ROOT WORKDIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s execute|countfiles|listfiles|expand ROOT WORKDIR\n",
+                     argv[0]);
         return 2;
     }
     int qtArgc = 1;
@@ -279,6 +326,7 @@ int main(int argc, char** argv) {
         if (mode == "execute") return RunExecute(root, workDir);
         if (mode == "countfiles") return RunCountFiles(root, workDir);
         if (mode == "listfiles") return RunListFiles(root, workDir);
+        if (mode == "expand") return RunExpand(root, workDir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_control: %s\n", e.what());
         return 1;

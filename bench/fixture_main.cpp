@@ -4,6 +4,10 @@
 //                             mixed-case names, a few hidden and system folders, some files
 //   bench_fixture files DIR   a drive root holding Many\, a folder of 200,000 files of varied
 //                             sizes (sparse) and dates
+//   bench_fixture wide DIR    a drive root of 200,000 first-level folders, mixed-case names,
+//                             every 1,000th with two subfolders
+//   bench_fixture expand DIR  a drive root holding Big\, whose 5,000 folders have three
+//                             subfolders each
 //
 // A fixture is built under DIR.partial and renamed into place, then DIR.stamp is written, so a
 // run cut short never leaves a half-built fixture that looks complete.
@@ -29,6 +33,9 @@ constexpr const char* kStampText = "bench fixture v1\n";
 constexpr int kFirstLevelFolders = 2000;
 constexpr int kSubfoldersEach = 50;
 constexpr int kManyFiles = 200000;
+constexpr int kWideFolders = 200000;
+constexpr int kBigChildren = 5000;
+constexpr int kBigGrandchildren = 3;
 
 std::mt19937_64 rng(20261222);
 
@@ -148,14 +155,37 @@ void BuildFiles(const fs::path& root) {
     close(dirFd);
 }
 
+void BuildWide(const fs::path& root) {
+    MakeDir(root);
+    for (int f = 0; f < kWideFolders; ++f) {
+        fs::path folder = root / Numbered(MixedCaseWord(3, 9), f, 6);
+        MakeDir(folder);
+        if (f % 1000 == 0)
+            for (int s = 0; s < 2; ++s) MakeDir(folder / Numbered(MixedCaseWord(2, 8), s, 1));
+    }
+}
+
+void BuildExpand(const fs::path& root) {
+    MakeDir(root);
+    MakeDir(root / "Other");
+    fs::path big = root / "Big";
+    MakeDir(big);
+    for (int c = 0; c < kBigChildren; ++c) {
+        fs::path child = big / Numbered(MixedCaseWord(3, 9), c, 4);
+        MakeDir(child);
+        for (int g = 0; g < kBigGrandchildren; ++g)
+            MakeDir(child / Numbered(MixedCaseWord(2, 8), g, 1));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "tree") != 0 && std::strcmp(argv[1], "files") != 0)) {
-        std::fprintf(stderr, "usage: %s tree|files DIR\n", argv[0]);
+    const std::string kind = argc == 3 ? argv[1] : "";
+    if (kind != "tree" && kind != "files" && kind != "wide" && kind != "expand") {
+        std::fprintf(stderr, "usage: %s tree|files|wide|expand DIR\n", argv[0]);
         return 2;
     }
-    const std::string kind = argv[1];
     const fs::path target = argv[2];
     const fs::path stamp = target.string() + ".stamp";
     const fs::path partial = target.string() + ".partial";
@@ -172,8 +202,12 @@ int main(int argc, char** argv) {
         fs::create_directories(partial.parent_path());
         if (kind == "tree")
             BuildTree(partial);
-        else
+        else if (kind == "files")
             BuildFiles(partial);
+        else if (kind == "wide")
+            BuildWide(partial);
+        else
+            BuildExpand(partial);
         fs::rename(partial, target);
         std::ofstream(stamp) << kStampText;
     } catch (const std::exception& e) {

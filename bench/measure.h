@@ -5,12 +5,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bench {
 
@@ -87,6 +89,15 @@ class Digest {
     }
     uint64_t FHash = 14695981039346656037ull;
 };
+
+// A folder's caption, then the number and the captions of its children in byte order, so that
+// the digest does not depend on the order in which a directory gives its entries.
+inline void AddFolder(Digest& digest, std::string_view caption, std::vector<std::string> children) {
+    std::sort(children.begin(), children.end());
+    digest.Add(caption);
+    digest.Add(static_cast<long long>(children.size()));
+    for (const std::string& child : children) digest.Add(child);
+}
 
 // One "key=value" line of a run's report; bench/run reads them back.
 inline void Report(const char* key, const std::string& value) {

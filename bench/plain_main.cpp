@@ -4,6 +4,8 @@
 //   bench_plain execute ROOT     the folder tree of a drive root, two levels deep
 //   bench_plain countfiles DIR   the number of files in a folder and their 32-bit size sum
 //   bench_plain listfiles DIR    one formatted row per file (name, size, date) in memory
+//   bench_plain expand DIR       the subfolders of every subfolder of DIR that has one (the
+//                                subfolders of DIR themselves are read before the clock starts)
 //
 // Each prints key=value lines: seconds, the result's size, a digest of the result (the control
 // prints the same digest for the same result) and the growth of resident memory.
@@ -127,6 +129,34 @@ int RunExecute(const std::string& root) {
     return 0;
 }
 
+// ---- expand: the level below every child of a folder whose children are known ----
+
+int RunExpand(const std::string& folder) {
+    std::vector<FolderNode> children;
+    ListSubfolders(folder, children);
+    bench::Timing timing;
+    for (FolderNode& child : children) {
+        std::string path = folder + "/" + child.name;
+        if (HasVisibleSubfolder(path)) ListSubfolders(path, child.children);
+    }
+    timing.Stop();
+
+    long long nodes = 0;
+    std::sort(children.begin(), children.end(),
+              [](const FolderNode& a, const FolderNode& b) { return a.caption < b.caption; });
+    bench::Digest digest;
+    for (const FolderNode& child : children) {
+        nodes += static_cast<long long>(child.children.size());
+        std::vector<std::string> captions;
+        for (const FolderNode& grandchild : child.children) captions.push_back(grandchild.caption);
+        bench::AddFolder(digest, child.caption, std::move(captions));
+    }
+    bench::Report(timing);
+    bench::Report("nodes", nodes);
+    bench::Report("digest", digest.Hex());
+    return 0;
+}
+
 // ---- countfiles and listfiles: every entry of one folder that is not a folder ----
 
 // Calls visit(name, stat) for every entry of the folder that is not a directory.
@@ -243,6 +273,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "execute") == 0) return RunExecute(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "countfiles") == 0) return RunCountFiles(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "listfiles") == 0) return RunListFiles(argv[2]);
-    std::fprintf(stderr, "usage: %s execute|countfiles|listfiles PATH\n", argv[0]);
+    if (argc == 3 && std::strcmp(argv[1], "expand") == 0) return RunExpand(argv[2]);
+    std::fprintf(stderr, "usage: %s execute|countfiles|listfiles|expand PATH\n", argv[0]);
     return 2;
 }
