@@ -78,7 +78,14 @@ TApplication* Application = &TheApplication();
 TScreen* Screen = &TheScreen();
 
 void TApplication::ProcessMessages() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (!QCoreApplication::instance()) return;
+    constexpr auto passInterval = std::chrono::milliseconds(1);
+    if (std::chrono::steady_clock::now() - FLastPass < passInterval) {
+        QCoreApplication::sendPostedEvents();  // a lock and a look when nothing is posted
+        return;
+    }
+    QCoreApplication::processEvents();
+    FLastPass = std::chrono::steady_clock::now();
 }
 
 namespace {

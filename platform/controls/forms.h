@@ -1,5 +1,6 @@
 #pragma once
 // The application and the screen: message processing, exception handling, the cursor.
+#include <chrono>
 #include <exception>
 
 #include "classes/classes.h"
@@ -34,7 +35,9 @@ class TApplication : public TComponent {
     TApplication() : TComponent(nullptr) {}
     ~TApplication() override;
 
-    // Handles every pending event of the user-interface thread, then returns.
+    // Delivers every posted event (queued calls, input sent to widgets) at once; a whole pass
+    // of the event loop, with timers, window-system input and repaints, runs at most once a
+    // millisecond, so that calling this after every item of a long job costs next to nothing.
     void ProcessMessages();
     // Gives an exception that reached the message loop to OnException, or, without a handler,
     // reports it on standard error (never a modal dialog). Never raises: when the handler
@@ -45,6 +48,9 @@ class TApplication : public TComponent {
     void Terminate();
 
     TExceptionEvent OnException;
+
+  private:
+    std::chrono::steady_clock::time_point FLastPass{};
 };
 
 extern TApplication* Application;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "controls/forms.h"
@@ -48,6 +51,38 @@ TEST(Application, ProcessMessagesRunsPendingWork) {
     QTimer::singleShot(0, [&] { ran = true; });
     host::Application->ProcessMessages();
     EXPECT_TRUE(ran);
+}
+
+// A long job calls ProcessMessages after every item, far more often than once a millisecond:
+// what was posted meanwhile is handled before the next item all the same.
+TEST(Application, ProcessMessagesHandlesWhatWasPostedBeforeTheNextItem) {
+    QLineEdit edit;
+    edit.show();
+    host::Application->ProcessMessages();
+    QString typed;
+    for (char c : std::string("folders")) {
+        const QString text(QChar::fromLatin1(c));
+        QCoreApplication::postEvent(&edit,
+                                    new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, text));
+        host::Application->ProcessMessages();
+        typed += text;
+        ASSERT_EQ(edit.text(), typed);
+    }
+    int calls = 0;
+    for (int item = 0; item < 1000; ++item) {
+        QTimer::singleShot(0, [&calls] { ++calls; });
+        host::Application->ProcessMessages();
+        ASSERT_EQ(calls, item + 1);
+    }
+}
+
+TEST(Application, ProcessMessagesStillRunsTimersDuringALongJob) {
+    bool fired = false;
+    QTimer::singleShot(3, [&fired] { fired = true; });
+    QElapsedTimer job;
+    job.start();
+    while (!fired && job.elapsed() < 5000) host::Application->ProcessMessages();
+    EXPECT_TRUE(fired);
 }
 
 TEST(Application, HandleExceptionPrefersTheHandler) {
