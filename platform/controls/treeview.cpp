@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QTreeView>
 #include <functional>
 #include <unordered_map>
@@ -77,6 +78,7 @@ class TTreeModel : public QAbstractItemModel {
     }
 
     void Detach() {
+        ReleasePaint();
         beginResetModel();
         FTree = nullptr;
         FIcons.clear();
@@ -86,7 +88,10 @@ class TTreeModel : public QAbstractItemModel {
     void Freeze();
     void Thaw();
 
-    void BeginInsert(TTreeNode* parent, int row) { beginInsertRows(IndexOf(parent), row, row); }
+    void BeginInsert(TTreeNode* parent, int row) {
+        HoldPaint();
+        beginInsertRows(IndexOf(parent), row, row);
+    }
     void EndInsert() { endInsertRows(); }
     // While rows go, the view's own reactions (its selection dropping removed rows) are not
     // the user's: they raise nothing, and no handler runs in the middle of the removal.
@@ -107,6 +112,10 @@ class TTreeModel : public QAbstractItemModel {
         --FQuiet;
     }
     void NodeChanged(TTreeNode* node, int role) {
+        // Below a collapsed node the view holds no row to repaint and reads the data afresh
+        // when it opens; telling it would only make it search its rows for the node.
+        for (const TTreeNode* p = node->FParent; p; p = p->FParent)
+            if (!p->FExpanded) return;
         QModelIndex index = IndexOf(node);
         emit dataChanged(index, index, {role});
     }
@@ -172,6 +181,22 @@ class TTreeModel : public QAbstractItemModel {
     }
 
   private:
+    // Nodes added one at a time with messages handled in between (a fill under a shown node)
+    // would repaint the viewport once for each: while they come, it paints once a frame.
+    static constexpr int kPaintHoldMs = 16;
+    void HoldPaint() {
+        QTreeView* view = View();
+        if (FPaintHeld || !view || !view->isVisible()) return;
+        FPaintHeld = true;
+        view->viewport()->setUpdatesEnabled(false);
+        QTimer::singleShot(kPaintHoldMs, this, [this] { ReleasePaint(); });
+    }
+    void ReleasePaint() {
+        if (!FPaintHeld) return;
+        FPaintHeld = false;
+        if (QTreeView* view = View()) view->viewport()->setUpdatesEnabled(true);
+    }
+
     const std::vector<std::unique_ptr<TTreeNode>>& ChildrenOf(TTreeNode* node) const {
         return node ? node->FChildren : FTree->FItems->FRoots;
     }
@@ -197,6 +222,7 @@ class TTreeModel : public QAbstractItemModel {
         if (!FTree) FPending.clear();
     }
 
+    bool FPaintHeld = false;
     int FQuiet = 0;  // above zero while our own calls make the view signal
     int FQtDepth = 0;
     std::vector<std::function<void()>> FPending;
@@ -251,6 +277,7 @@ QVariant TTreeModel::Icon(const TTreeNode* node) const {
 }
 
 void TTreeModel::Freeze() {
+    ReleasePaint();  // the lock's own freeze holds the painting now, and paints once at its end
     QScopedValueRollback<int> quiet(FQuiet, FQuiet + 1);
     if (QTreeView* view = View()) {
         FViewFreeze.Freeze(view);

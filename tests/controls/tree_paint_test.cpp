@@ -48,3 +48,28 @@ TEST_F(ShownTree, HideSelectionDrawsNoSelectionInAnInactiveWindow) {
     Tree->SetHideSelection(false);
     EXPECT_GT(InkIn(Viewport()->grab().toImage(), row, base), 0);
 }
+
+// A fill gives one node after another their first child, handling messages after each: the
+// viewport paints while they come at most once a frame, not once a node, and paints what they
+// became once they stop.
+TEST_F(ShownTree, AFillBelowAShownNodePaintsOnceAFrameNotOnceANode) {
+    host::TTreeNodes* items = Tree->Items();
+    host::TTreeNode* top = items->Add(nullptr, "Top");
+    for (int i = 0; i < 300; ++i) items->AddChild(top, "Child" + std::to_string(i));
+    top->Expand(false);
+    QTest::qWait(50);
+    PaintCounter counter(Viewport());
+    for (host::TTreeNode* child = top->getFirstChild(); child; child = top->GetNextChild(child)) {
+        host::TTreeNode* grandchild = items->AddChild(child, "Grandchild");
+        grandchild->SetImageIndex(1);
+        host::Application->ProcessMessages();
+    }
+    EXPECT_LE(counter.Paints, 10);
+    QTest::qWait(60);
+    EXPECT_GE(counter.Paints, 1);
+    int x, y, w, h;
+    ASSERT_TRUE(Tree->NodeRect(top->getFirstChild(), x, y, w, h));
+    QColor base = Tree->View()->palette().color(QPalette::Base);
+    EXPECT_GT(InkIn(Viewport()->grab().toImage(), QRect(x - 16, y, 14, h), base), 0)
+        << "the first child's expand button";
+}
