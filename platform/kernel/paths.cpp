@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <ctime>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/drive_wait.h"
 #include "kernel/drives.h"
 
 namespace host {
@@ -28,22 +30,40 @@ using TNames = std::vector<String>;
 std::mutex gRootsLock;
 std::unordered_map<String, String> gCanonicalRoots;  // drive folder -> its physical path
 
-// The physical path of a drive's folder, or empty when the drive has no medium.
+// The physical path of a drive's folder, or empty when the drive has no medium. The file system
+// is asked outside the lock, so that a drive that does not answer holds up no other drive.
 String CanonicalRoot(const TDriveEntry& drive) {
     if (drive.Folder.empty()) return String();
-    std::lock_guard<std::mutex> guard(gRootsLock);
-    auto cached = gCanonicalRoots.find(drive.Folder);
-    struct stat st;
-    if (cached != gCanonicalRoots.end()) {
-        if (stat(cached->second.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return cached->second;
-        gCanonicalRoots.erase(cached);
+    String cached;
+    {
+        std::lock_guard<std::mutex> guard(gRootsLock);
+        auto found = gCanonicalRoots.find(drive.Folder);
+        if (found != gCanonicalRoots.end()) cached = found->second;
     }
+    struct stat st;
+    if (!cached.empty() && stat(cached.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return cached;
     char resolved[PATH_MAX];
-    if (!realpath(drive.Folder.c_str(), resolved) || stat(resolved, &st) != 0 ||
-        !S_ISDIR(st.st_mode))
+    const bool found =
+        realpath(drive.Folder.c_str(), resolved) && stat(resolved, &st) == 0 && S_ISDIR(st.st_mode);
+    std::lock_guard<std::mutex> guard(gRootsLock);
+    if (!found) {
+        gCanonicalRoots.erase(drive.Folder);
         return String();
+    }
     gCanonicalRoots[drive.Folder] = resolved;
     return resolved;
+}
+
+// CanonicalRoot within the bound of a drive that can hang; false when the drive did not answer.
+bool CanonicalRootWithin(const TDriveEntry& drive, String& root) {
+    if (!DriveMayHang(drive)) {
+        root = CanonicalRoot(drive);
+        return true;
+    }
+    auto answer = std::make_shared<String>();
+    if (!RunOnDrive(drive, [answer, drive] { *answer = CanonicalRoot(drive); })) return false;
+    root = std::move(*answer);
+    return true;
 }
 
 // The root to compare the working directory with: no file system is asked when the drive's
@@ -211,7 +231,13 @@ class TFolderIndexCache {
     std::list<TFolderIndex> FIndexes;  // most recently used first
 };
 
+// A drive that can hang has its own cache on its helper thread, so that a lookup blocked there
+// holds no lock that lookups on other drives need.
 TFolderIndexCache& FolderIndexCache() {
+    if (OnDriveHelperThread()) {
+        thread_local TFolderIndexCache own;
+        return own;
+    }
     static TFolderIndexCache cache;
     return cache;
 }
@@ -238,6 +264,43 @@ void MatchSpelling(const String& root, TNames& names, size_t from) {
         }
         folder = Join(folder, {names[i]}, 1);
     }
+}
+
+// MatchSpelling on the drive of the letter, within its bound; false when the drive did not
+// answer.
+bool MatchSpellingOnDrive(char letter, const String& root, TNames& names, size_t from) {
+    const TDriveEntry* drive = letter ? FindDrive(letter) : nullptr;
+    if (!drive || !DriveMayHang(*drive)) {
+        MatchSpelling(root, names, from);
+        return true;
+    }
+    auto spelled = std::make_shared<TNames>(names);
+    if (!RunOnDrive(*drive, [root, spelled, from] { MatchSpelling(root, *spelled, from); }))
+        return false;
+    names = std::move(*spelled);
+    return true;
+}
+
+// Makes the host folder of a resolved path the working directory. On a drive that can hang the
+// folder is opened within the bound and then made current from the open folder.
+int ChangeWorkingDirectory(const THostPath& target) {
+    const TDriveEntry* drive = target.Drive ? FindDrive(target.Drive) : nullptr;
+    if (!drive || !DriveMayHang(*drive)) return chdir(target.Path.c_str()) == 0 ? 0 : errno;
+    struct TOpened {
+        int Fd = -1;
+        int Error = 0;
+        ~TOpened() {
+            if (Fd >= 0) close(Fd);  // opened after the caller stopped waiting
+        }
+    };
+    auto opened = std::make_shared<TOpened>();
+    if (!RunOnDrive(*drive, [opened, path = target.Path] {
+            opened->Fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (opened->Fd < 0) opened->Error = errno;
+        }))
+        return ETIMEDOUT;
+    if (opened->Fd < 0) return opened->Error;
+    return fchdir(opened->Fd) == 0 ? 0 : errno;
 }
 
 // Appends the names of a drive path's rest ("a\b\..\c") to names: "." and ".." lexically,
@@ -287,7 +350,10 @@ std::optional<THostPath> ResolveDrivePath(const String& path, int& error) {
             return std::nullopt;
         }
         place.Drive = drive->Letter;
-        place.Root = CanonicalRoot(*drive);
+        if (!CanonicalRootWithin(*drive, place.Root)) {
+            error = ETIMEDOUT;
+            return std::nullopt;
+        }
         if (place.Root.empty()) {
             error = ENOMEDIUM;
             return std::nullopt;
@@ -310,7 +376,10 @@ std::optional<THostPath> ResolveDrivePath(const String& path, int& error) {
     }
 
     size_t spelledAlready = AppendLexically(place.Names, rest);
-    MatchSpelling(place.Root, place.Names, spelledAlready);
+    if (!MatchSpellingOnDrive(place.Drive, place.Root, place.Names, spelledAlready)) {
+        error = ETIMEDOUT;
+        return std::nullopt;
+    }
 
     THostPath result;
     result.Path = Join(place.Root, place.Names, place.Names.size());
@@ -330,7 +399,7 @@ int SetCurrentDirectoryPath(const String& drivePath) {
     int error;
     std::optional<THostPath> target = ResolveDrivePath(drivePath, error);
     if (!target) return error;
-    if (chdir(target->Path.c_str()) != 0) return errno;
+    if (int failed = ChangeWorkingDirectory(*target)) return failed;
     std::lock_guard<std::mutex> guard(gHintLock);
     gPreferredDrive = target->Drive;
     return 0;

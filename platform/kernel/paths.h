@@ -24,7 +24,8 @@ struct THostPath {
 // None when the path names a drive that does not exist or has no medium.
 std::optional<THostPath> ResolveDrivePath(const String& path);
 // The same; on failure error is ENOENT for a letter without a drive, ENOMEDIUM for a drive
-// without medium (no folder, or its folder is missing) and EINVAL for a path holding a NUL.
+// without medium (no folder, or its folder is missing), ETIMEDOUT for a drive that did not answer
+// within its bound (kernel/drive_wait.h) and EINVAL for a path holding a NUL.
 std::optional<THostPath> ResolveDrivePath(const String& path, int& error);
 
 // The process's current directory. Changing it also changes the host process's own working

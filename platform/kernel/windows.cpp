@@ -5,12 +5,10 @@
 
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cstring>
-#include <future>
 #include <memory>
-#include <thread>
 
+#include "kernel/drive_wait.h"
 #include "kernel/drives.h"
 #include "kernel/paths.h"
 
@@ -41,24 +39,6 @@ void CopyTruncated(const String& text, LPSTR buffer, DWORD size) {
         while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
     std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
-}
-
-// stat() that gives up after timeout: a network mount that does not answer must not hang the
-// caller. The abandoned lookup finishes on its own thread.
-bool StatWithin(const String& path, std::chrono::milliseconds timeout, struct stat& out) {
-    struct TResult {
-        std::promise<bool> Done;
-        struct stat St {};
-    };
-    auto result = std::make_shared<TResult>();
-    std::future<bool> done = result->Done.get_future();
-    std::thread([result, path] {
-        bool ok = stat(path.c_str(), &result->St) == 0 && S_ISDIR(result->St.st_mode);
-        result->Done.set_value(ok);
-    }).detach();
-    if (done.wait_for(timeout) != std::future_status::ready || !done.get()) return false;
-    out = result->St;
-    return true;
 }
 
 struct TFsName {
@@ -115,12 +95,23 @@ BOOL GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWOR
     char letter = DriveOfRoot(lpRootPathName);
     const TDriveEntry* drive = letter ? FindDrive(letter) : nullptr;
     if (!drive || drive->Folder.empty()) return 0;  // nothing is touched for a drive without medium
-    struct stat st;
-    if (drive->Type == DRIVE_REMOTE) {
-        if (!StatWithin(drive->Folder, std::chrono::milliseconds(500), st)) return 0;
-    } else if (stat(drive->Folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    // A drive whose server does not answer is not ready: no label.
+    struct TAnswer {
+        bool IsFolder = false;
+        struct stat St {};
+        String FsName;
+    };
+    auto answer = std::make_shared<TAnswer>();
+    const bool wantFsName = lpFileSystemNameBuffer && nFileSystemNameSize;
+    if (!RunOnDrive(*drive,
+                    [answer, folder = drive->Folder, wantFsName] {
+                        answer->IsFolder =
+                            stat(folder.c_str(), &answer->St) == 0 && S_ISDIR(answer->St.st_mode);
+                        if (answer->IsFolder && wantFsName) answer->FsName = FileSystemName(folder);
+                    }) ||
+        !answer->IsFolder)
         return 0;
-    }
+    const struct stat& st = answer->St;
     CopyTruncated(drive->Label, lpVolumeNameBuffer, nVolumeNameSize);
     if (lpVolumeSerialNumber) {
         uint64_t device = static_cast<uint64_t>(st.st_dev) * 0x9E3779B97F4A7C15ull ^
@@ -129,11 +120,7 @@ BOOL GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWOR
     }
     if (lpMaximumComponentLength) *lpMaximumComponentLength = 255;
     if (lpFileSystemFlags) *lpFileSystemFlags = 0;
-    if (lpFileSystemNameBuffer && nFileSystemNameSize)
-        // statfs could hang on a network mount that does not answer.
-        CopyTruncated(
-            drive->Type == DRIVE_REMOTE ? String("ludrane") : FileSystemName(drive->Folder),
-            lpFileSystemNameBuffer, nFileSystemNameSize);
+    if (wantFsName) CopyTruncated(answer->FsName, lpFileSystemNameBuffer, nFileSystemNameSize);
     return 1;
 }
 

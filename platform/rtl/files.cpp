@@ -14,8 +14,11 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "kernel/drive_wait.h"
+#include "kernel/drives.h"
 #include "kernel/paths.h"
 #include "rtl/calendar.h"
 #include "rtl/exceptions.h"
@@ -289,6 +292,12 @@ struct TSearchState {
     size_t BatchLimit = 2;  // grows while the caller keeps reading
 
     TLocalTimePacker Times;
+
+    // A folder on a drive that can hang is read on that drive's helper, and never on the search
+    // pool, whose threads every search shares. Once the drive has not answered, the caller no
+    // longer touches the state: the helper may still be using it.
+    std::optional<TDriveEntry> HangingDrive;
+    bool GaveUp = false;
 };
 
 namespace {
@@ -347,6 +356,7 @@ void FillBatch(TSearchState& s, TBatch& batch) {
             s.AtEnd = true;
             break;
         }
+        if (s.HangingDrive) NoteDriveProgress();
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         const size_t length = std::strlen(name);
@@ -364,6 +374,13 @@ void FillBatch(TSearchState& s, TBatch& batch) {
     }
     // A caller that reads past the first entries (not just probing for one) reads on.
     s.BatchLimit = s.BatchLimit < 64 ? 64 : 512;
+    if (s.HangingDrive) {
+        for (TCandidate& c : batch.Items) {
+            NoteDriveProgress();
+            Examine(s, batch, c);
+        }
+        return;
+    }
     batch.Job.Count = batch.Items.size();
     batch.Job.Work = [&s, &batch](size_t i) { Examine(s, batch, batch.Items[i]); };
     SearchPool().Submit(batch.Job);
@@ -383,7 +400,7 @@ bool NextBatch(TSearchState& s) {
         return false;
     }
     // Past the first probe, the next batch is examined while the caller takes this one.
-    if (!s.AtEnd && !probing) {
+    if (!s.AtEnd && !probing && !s.HangingDrive) {
         FillBatch(s, *s.Ahead);
         s.AheadFilled = true;
     }
@@ -450,6 +467,57 @@ int Advance(TSearchState& s, TSearchRec& F) {
     }
 }
 
+// Advance on the helper of a drive that can hang; ETIMEDOUT, for this and every later call, when
+// the drive does not answer.
+int AdvanceOnDrive(const std::shared_ptr<TSearchState>& state, TSearchRec& F) {
+    if (state->GaveUp) return ETIMEDOUT;
+    struct TAnswer {
+        TSearchRec Rec;
+        int Result = ENOENT;
+    };
+    auto answer = std::make_shared<TAnswer>();
+    if (!RunOnDrive(*state->HangingDrive,
+                    [state, answer] { answer->Result = Advance(*state, answer->Rec); })) {
+        state->GaveUp = true;
+        return ETIMEDOUT;
+    }
+    if (answer->Result == 0) {
+        F.Name = std::move(answer->Rec.Name);
+        F.Attr = answer->Rec.Attr;
+        F.Size = answer->Rec.Size;
+        F.Time = answer->Rec.Time;
+    }
+    return answer->Result;
+}
+
+int AdvanceSearch(const std::shared_ptr<TSearchState>& state, TSearchRec& F) {
+    return state->HangingDrive ? AdvanceOnDrive(state, F) : Advance(*state, F);
+}
+
+// Opens the folder and tells whether its file system keeps user attributes; 0 or an errno
+// value.
+int OpenFolder(TSearchState& s, const String& hostFolder) {
+    s.Dir = opendir(hostFolder.c_str());
+    if (!s.Dir) return errno;
+    s.Fd = dirfd(s.Dir);
+    // One probe tells whether the file system keeps user attributes at all; where it cannot,
+    // no entry is asked.
+    s.FolderDos = DosAttributesOfFd(s.Fd, s.ReadDos);
+    return 0;
+}
+
+// OpenFolder within the bound of the folder's drive.
+int OpenFolderOnDrive(const std::shared_ptr<TSearchState>& state, const String& hostFolder) {
+    if (!state->HangingDrive) return OpenFolder(*state, hostFolder);
+    auto result = std::make_shared<int>(0);
+    if (!RunOnDrive(*state->HangingDrive,
+                    [state, result, hostFolder] { *result = OpenFolder(*state, hostFolder); })) {
+        state->GaveUp = true;
+        return ETIMEDOUT;
+    }
+    return *result;
+}
+
 // Picks up a changed TZ at once, and a changed system time zone within a second, without
 // asking the file system on every search.
 void RefreshTimeZone() {
@@ -501,21 +569,18 @@ int FindFirst(const String& Path, int Attr, TSearchRec& F) {
     if (!resolved) return error;
 
     auto state = std::make_shared<TSearchState>();
-    state->Dir = opendir(resolved->Path.c_str());
-    if (!state->Dir) return errno;
-    state->Fd = dirfd(state->Dir);
+    const TDriveEntry* drive = resolved->Drive ? FindDrive(resolved->Drive) : nullptr;
+    if (drive && DriveMayHang(*drive)) state->HangingDrive = *drive;
+    if (int failed = OpenFolderOnDrive(state, resolved->Path)) return failed;
     state->Folder = resolved->Path;
     state->ParentFolder = ParentOf(resolved->Path);
     state->Mask = TNameMask(pattern);
     state->Attr = Attr;
     state->DotsPending = resolved->IsRoot ? 0 : 2;
-    // One probe tells whether the file system keeps user attributes at all; where it cannot,
-    // no entry is asked.
-    state->FolderDos = DosAttributesOfFd(state->Fd, state->ReadDos);
     RefreshTimeZone();
 
     F.ExcludeAttr = ~Attr & kFilteredBits;
-    error = Advance(*state, F);
+    error = AdvanceSearch(state, F);
     if (error) {
         ClearRecord(F);
         return error;
@@ -526,7 +591,7 @@ int FindFirst(const String& Path, int Attr, TSearchRec& F) {
 
 int FindNext(TSearchRec& F) {
     if (!F.FindHandle) return EBADF;
-    int error = Advance(*F.FindHandle, F);
+    int error = AdvanceSearch(F.FindHandle, F);
     if (error) {
         F.Name.clear();
         F.Attr = 0;
@@ -561,7 +626,20 @@ namespace {
 bool StatResolved(const String& path, struct stat& st) {
     if (path.empty()) return false;
     std::optional<THostPath> resolved = ResolveDrivePath(path);
-    return resolved && stat(resolved->Path.c_str(), &st) == 0;
+    if (!resolved) return false;
+    const TDriveEntry* drive = resolved->Drive ? FindDrive(resolved->Drive) : nullptr;
+    if (!drive || !DriveMayHang(*drive)) return stat(resolved->Path.c_str(), &st) == 0;
+    struct TAnswer {
+        bool Found = false;
+        struct stat St {};
+    };
+    auto answer = std::make_shared<TAnswer>();
+    if (!RunOnDrive(*drive, [answer, hostPath = resolved->Path] {
+            answer->Found = stat(hostPath.c_str(), &answer->St) == 0;
+        }))
+        return false;
+    st = answer->St;
+    return answer->Found;
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ struct TSearchRec {
 };
 
 // 0 when an entry is in F; otherwise an error code (ENOENT when no entry is left or the folder
-// is missing, ENOMEDIUM for a drive without medium, ENOTDIR, EACCES ...), and F holds no entry.
+// is missing, ENOMEDIUM for a drive without medium, ETIMEDOUT for a drive that did not answer
+// within its bound (kernel/drive_wait.h), ENOTDIR, EACCES ...), and F holds no entry.
 // Path is a folder, a backslash (or slash) and a name mask of '*' and '?' matched without regard
 // to case ("*.*" matches every name, names without a dot too).
 // An entry whose hidden, system, volume-label or directory bit is not in Attr is skipped.
