@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "rtl/calendar.h"
 #include "rtl/exceptions.h"
@@ -81,6 +82,20 @@ TFormatSettings& FormatSettings() {
 // ---- FormatFloat ----
 
 namespace {
+
+// Appends the decimal digits of value, with leading zeros up to width; no digit for 0 at
+// width 0.
+void AppendDecimal(String& out, uint64_t value, int width) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    while (value > 0) {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    while (end - p < width) *--p = '0';
+    out.append(p, end);
+}
 
 // One section of a number mask, parsed.
 struct TNumberMask {
@@ -158,6 +173,14 @@ TNumberMask ParseNumberMask(const String& text) {
 // The digits of |value| rounded half away from zero to fractionDigits decimals, taken from
 // its 15 significant digits (the precision a double holds): integer and fraction digits.
 void RoundedDigits(double value, int fractionDigits, String& integerPart, String& fractionPart) {
+    // A whole number below 10^15 is exact in a double and needs no rounding (file sizes).
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e15 && std::trunc(magnitude) == magnitude) {
+        integerPart.clear();
+        AppendDecimal(integerPart, static_cast<uint64_t>(magnitude), 0);
+        fractionPart.assign(static_cast<size_t>(fractionDigits), '0');
+        return;
+    }
     // to_chars writes "d.ddddddddddddddde[+-]xx" whatever the C locale says.
     char buffer[64];
     const std::to_chars_result written = std::to_chars(
@@ -271,6 +294,28 @@ String ApplyNumberMask(const TNumberMask& m, String integerPart, String fraction
     return out;
 }
 
+// A mask's sections, parsed; the settings apply only when a number is written.
+struct TNumberFormat {
+    int Count = 0;
+    TNumberMask Sections[3];
+};
+
+// The parsed form of the mask used last on this thread: a listing writes every row with the
+// same mask.
+const TNumberFormat& CachedNumberFormat(const String& text) {
+    thread_local String cachedText;
+    thread_local TNumberFormat cached;
+    thread_local bool filled = false;
+    if (!filled || cachedText != text) {
+        String sections[3];
+        cached.Count = SplitSections(text, sections);
+        for (int i = 0; i < 3; ++i) cached.Sections[i] = ParseNumberMask(sections[i]);
+        cachedText = text;
+        filled = true;
+    }
+    return cached;
+}
+
 String GeneralFormat(double value, const TFormatSettings& settings) {
     char buffer[64];
     const std::to_chars_result written =
@@ -292,24 +337,23 @@ String FormatFloat(const String& Format, double Value, const TFormatSettings& Se
     if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
     if (Format.empty()) return GeneralFormat(Value, Settings);
 
-    String sections[3];
-    int count = SplitSections(Format, sections);
+    const TNumberFormat& format = CachedNumberFormat(Format);
     bool negative = Value < 0;
     // The negative section, when given, is written without a minus sign.
-    bool useNegativeSection = negative && count >= 2 && !sections[1].empty();
-    TNumberMask mask = ParseNumberMask(useNegativeSection ? sections[1] : sections[0]);
+    bool useNegativeSection = negative && format.Count >= 2 && !format.Sections[1].Text.empty();
+    const TNumberMask* mask = &format.Sections[useNegativeSection ? 1 : 0];
     String integerPart, fractionPart;
-    RoundedDigits(Value, mask.FractionDigits, integerPart, fractionPart);
+    RoundedDigits(Value, mask->FractionDigits, integerPart, fractionPart);
     if (AllZero(integerPart, fractionPart)) {
         // A value that rounds to zero shows as zero, never "-0".
-        if (count >= 3 && !sections[2].empty()) {
-            mask = ParseNumberMask(sections[2]);
-            RoundedDigits(0, mask.FractionDigits, integerPart, fractionPart);
+        if (format.Count >= 3 && !format.Sections[2].Text.empty()) {
+            mask = &format.Sections[2];
+            RoundedDigits(0, mask->FractionDigits, integerPart, fractionPart);
         }
         negative = false;
     }
-    return ApplyNumberMask(mask, integerPart, fractionPart, negative && !useNegativeSection,
-                           Settings);
+    return ApplyNumberMask(*mask, std::move(integerPart), std::move(fractionPart),
+                           negative && !useNegativeSection, Settings);
 }
 
 // ---- dates ----
@@ -456,26 +500,152 @@ size_t RunLength(const String& s, size_t at, size_t max) {
     return n;
 }
 
-void AppendNumber(String& out, int value, int width) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
-    out += buffer;
+// What one piece of a date mask writes.
+enum class TDatePart : uint8_t {
+    Literal,
+    DateSeparator,
+    TimeSeparator,
+    Day,  // Width digits at least
+    ShortDayName,
+    LongDayName,
+    Month,
+    ShortMonthName,
+    LongMonthName,
+    Year,  // Width 2: the last two digits
+    Hour,
+    Minute,
+    Second,
+    MSec,
+    AmPm,        // "am"/"pm", or capitals when Upper
+    AP,          // "a"/"p", or capitals when Upper
+    LocaleAmPm,  // the settings' strings
+};
+
+struct TDateStep {
+    TDatePart Part;
+    uint8_t Width = 0;
+    bool Upper = false;
+    String Literal;
+};
+
+// A date mask read once into the steps that write it; the settings apply only when a date is
+// written.
+struct TDateMask {
+    std::vector<TDateStep> Steps;
+    bool TwelveHour = false;
+};
+
+TDateMask CompileDateMask(const String& format) {
+    TDateMask mask;
+    auto add = [&mask](TDatePart part, size_t width = 0) {
+        mask.Steps.push_back({part, static_cast<uint8_t>(width), false, {}});
+    };
+    auto literal = [&mask](const char* text, size_t length) {
+        if (mask.Steps.empty() || mask.Steps.back().Part != TDatePart::Literal)
+            mask.Steps.push_back({TDatePart::Literal, 0, false, {}});
+        mask.Steps.back().Literal.append(text, length);
+    };
+    bool lastWasHour = false;  // the nearest specifier before, literals aside, was h or hh
+    size_t i = 0;
+    while (i < format.size()) {
+        const char c = format[i];
+        const char lower = LowerAscii(c);
+        if (c == '"' || c == '\'') {
+            size_t close = format.find(c, i + 1);
+            if (close == String::npos) close = format.size();
+            literal(format.data() + i + 1, close - i - 1);
+            i = close + 1;
+            continue;
+        }
+        if (c == '/' || c == ':') {
+            add(c == '/' ? TDatePart::DateSeparator : TDatePart::TimeSeparator);
+            ++i;
+            continue;
+        }
+        if (lower == 'a') {
+            size_t length = StartsWithNoCase(format, i, "am/pm")  ? 5
+                            : StartsWithNoCase(format, i, "a/p")  ? 3
+                            : StartsWithNoCase(format, i, "ampm") ? 4
+                                                                  : 0;
+            if (length == 0) {
+                literal(&c, 1);
+                ++i;
+                continue;
+            }
+            add(length == 5   ? TDatePart::AmPm
+                : length == 3 ? TDatePart::AP
+                              : TDatePart::LocaleAmPm);
+            mask.Steps.back().Upper = c == 'A';
+            mask.TwelveHour = true;
+            lastWasHour = false;
+            i += length;
+            continue;
+        }
+        size_t n = 1;
+        switch (lower) {
+            case 'd':
+                n = RunLength(format, i, 4);
+                add(n <= 2   ? TDatePart::Day
+                    : n == 3 ? TDatePart::ShortDayName
+                             : TDatePart::LongDayName,
+                    n);
+                lastWasHour = false;
+                break;
+            case 'm':
+                n = RunLength(format, i, 4);
+                if (n <= 2)
+                    add(lastWasHour ? TDatePart::Minute : TDatePart::Month, n);
+                else
+                    add(n == 3 ? TDatePart::ShortMonthName : TDatePart::LongMonthName);
+                lastWasHour = false;
+                break;
+            case 'y':
+                n = RunLength(format, i, 4);
+                add(TDatePart::Year, n <= 2 ? 2 : 4);
+                lastWasHour = false;
+                break;
+            case 'h':
+                n = RunLength(format, i, 2);
+                add(TDatePart::Hour, n);
+                lastWasHour = true;
+                break;
+            case 'n':
+                n = RunLength(format, i, 2);
+                add(TDatePart::Minute, n);
+                lastWasHour = false;
+                break;
+            case 's':
+                n = RunLength(format, i, 2);
+                add(TDatePart::Second, n);
+                lastWasHour = false;
+                break;
+            case 'z':
+                n = RunLength(format, i, 3);
+                add(TDatePart::MSec, n == 3 ? 3 : 1);
+                if (n == 2) n = 1;  // "zz" is "z" twice
+                lastWasHour = false;
+                break;
+            default:
+                literal(&c, 1);
+                break;
+        }
+        i += n;
+    }
+    return mask;
 }
 
-bool UsesTwelveHourClock(const String& format) {
-    char quote = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        char c = format[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (StartsWithNoCase(format, i, "am/pm") || StartsWithNoCase(format, i, "a/p") ||
-                   StartsWithNoCase(format, i, "ampm")) {
-            return true;
-        }
+// The compiled form of the mask used last on this thread: a listing writes every row with the
+// same mask.
+const TDateMask& CachedDateMask(const String& format) {
+    thread_local String cachedText;
+    thread_local TDateMask cached;
+    thread_local bool filled = false;
+    if (!filled || cachedText != format) {
+        cached = CompileDateMask(format);
+        cachedText = format;
+        filled = true;
     }
-    return false;
+    return cached;
 }
 
 }  // namespace
@@ -485,114 +655,76 @@ String FormatDateTime(const String& Format, TDateTime DateTime) {
 }
 
 String FormatDateTime(const String& Format, TDateTime DateTime, const TFormatSettings& Settings) {
-    const String& format = Format.empty() ? String("mm/dd/yyyy hh:nn:ss") : Format;
-    int year, month, day, hour, minute, second, msec;
-    DecodeDate(DateTime, year, month, day);
-    DecodeTime(DateTime, hour, minute, second, msec);
-    const int weekday = DayOfWeek(DateTime) - 1;
-    const bool twelveHour = UsesTwelveHourClock(format);
-    const int shownHour = twelveHour ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
+    static const String defaultMask = "mm/dd/yyyy hh:nn:ss";
+    const TDateMask& mask = CachedDateMask(Format.empty() ? defaultMask : Format);
+    long long days, msecs;
+    SplitDateTime(DateTime, days, msecs);
+    int year, month, day;
+    CivilFromDays(days - kDaysFrom1899To1970, year, month, day);
+    const int hour = static_cast<int>(msecs / 3600000);
+    const int minute = static_cast<int>(msecs / 60000 % 60);
+    const int second = static_cast<int>(msecs / 1000 % 60);
+    const int msec = static_cast<int>(msecs % 1000);
+    const int weekday = static_cast<int>(((days + 6) % 7 + 7) % 7);  // 0 = Sunday
+    const int shownHour = mask.TwelveHour ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
 
     String out;
-    bool lastWasHour = false;  // the nearest specifier before, literals aside, was h or hh
-    size_t i = 0;
-    while (i < format.size()) {
-        const char c = format[i];
-        const char lower = LowerAscii(c);
-        if (c == '"' || c == '\'') {
-            size_t close = format.find(c, i + 1);
-            if (close == String::npos) close = format.size();
-            out.append(format, i + 1, close - i - 1);
-            i = close + 1;
-            continue;
-        }
-        if (c == '/') {
-            out += Settings.DateSeparator;
-            ++i;
-            continue;
-        }
-        if (c == ':') {
-            out += Settings.TimeSeparator;
-            ++i;
-            continue;
-        }
-        if (lower == 'a') {
-            if (StartsWithNoCase(format, i, "am/pm")) {
-                bool upper = format[i] == 'A';
-                out += hour < 12 ? (upper ? "AM" : "am") : (upper ? "PM" : "pm");
-                i += 5;
-            } else if (StartsWithNoCase(format, i, "a/p")) {
-                bool upper = format[i] == 'A';
-                out += hour < 12 ? (upper ? 'A' : 'a') : (upper ? 'P' : 'p');
-                i += 3;
-            } else if (StartsWithNoCase(format, i, "ampm")) {
+    out.reserve(32);
+    for (const TDateStep& step : mask.Steps) {
+        switch (step.Part) {
+            case TDatePart::Literal:
+                out += step.Literal;
+                break;
+            case TDatePart::DateSeparator:
+                out += Settings.DateSeparator;
+                break;
+            case TDatePart::TimeSeparator:
+                out += Settings.TimeSeparator;
+                break;
+            case TDatePart::Day:
+                AppendDecimal(out, static_cast<uint64_t>(day), step.Width);
+                break;
+            case TDatePart::ShortDayName:
+                out += Settings.ShortDayNames[weekday];
+                break;
+            case TDatePart::LongDayName:
+                out += Settings.LongDayNames[weekday];
+                break;
+            case TDatePart::Month:
+                AppendDecimal(out, static_cast<uint64_t>(month), step.Width);
+                break;
+            case TDatePart::ShortMonthName:
+                out += Settings.ShortMonthNames[month - 1];
+                break;
+            case TDatePart::LongMonthName:
+                out += Settings.LongMonthNames[month - 1];
+                break;
+            case TDatePart::Year:
+                AppendDecimal(out, static_cast<uint64_t>(step.Width == 2 ? year % 100 : year),
+                              step.Width);
+                break;
+            case TDatePart::Hour:
+                AppendDecimal(out, static_cast<uint64_t>(shownHour), step.Width);
+                break;
+            case TDatePart::Minute:
+                AppendDecimal(out, static_cast<uint64_t>(minute), step.Width);
+                break;
+            case TDatePart::Second:
+                AppendDecimal(out, static_cast<uint64_t>(second), step.Width);
+                break;
+            case TDatePart::MSec:
+                AppendDecimal(out, static_cast<uint64_t>(msec), step.Width);
+                break;
+            case TDatePart::AmPm:
+                out += hour < 12 ? (step.Upper ? "AM" : "am") : (step.Upper ? "PM" : "pm");
+                break;
+            case TDatePart::AP:
+                out += hour < 12 ? (step.Upper ? 'A' : 'a') : (step.Upper ? 'P' : 'p');
+                break;
+            case TDatePart::LocaleAmPm:
                 out += hour < 12 ? Settings.TimeAMString : Settings.TimePMString;
-                i += 4;
-            } else {
-                out += c;
-                ++i;
-                continue;
-            }
-            lastWasHour = false;
-            continue;
-        }
-        size_t n;
-        switch (lower) {
-            case 'd':
-                n = RunLength(format, i, 4);
-                if (n == 1) AppendNumber(out, day, 1);
-                if (n == 2) AppendNumber(out, day, 2);
-                if (n == 3) out += Settings.ShortDayNames[weekday];
-                if (n == 4) out += Settings.LongDayNames[weekday];
-                lastWasHour = false;
-                break;
-            case 'm':
-                n = RunLength(format, i, 4);
-                if (n <= 2 && lastWasHour)
-                    AppendNumber(out, minute, static_cast<int>(n));
-                else if (n <= 2)
-                    AppendNumber(out, month, static_cast<int>(n));
-                else if (n == 3)
-                    out += Settings.ShortMonthNames[month - 1];
-                else
-                    out += Settings.LongMonthNames[month - 1];
-                lastWasHour = false;
-                break;
-            case 'y':
-                n = RunLength(format, i, 4);
-                if (n <= 2)
-                    AppendNumber(out, year % 100, 2);
-                else
-                    AppendNumber(out, year, 4);
-                lastWasHour = false;
-                break;
-            case 'h':
-                n = RunLength(format, i, 2);
-                AppendNumber(out, shownHour, static_cast<int>(n));
-                lastWasHour = true;
-                break;
-            case 'n':
-                n = RunLength(format, i, 2);
-                AppendNumber(out, minute, static_cast<int>(n));
-                lastWasHour = false;
-                break;
-            case 's':
-                n = RunLength(format, i, 2);
-                AppendNumber(out, second, static_cast<int>(n));
-                lastWasHour = false;
-                break;
-            case 'z':
-                n = RunLength(format, i, 3);
-                AppendNumber(out, msec, n == 3 ? 3 : 1);
-                if (n == 2) n = 1;  // "zz" is "z" twice
-                lastWasHour = false;
-                break;
-            default:
-                out += c;
-                n = 1;
                 break;
         }
-        i += n;
     }
     return out;
 }

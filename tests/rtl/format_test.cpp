@@ -85,6 +85,7 @@ TEST(FormatFloat, Masks) {
 
 TEST(FormatFloat, UsesTheSettingsSeparators) {
     EXPECT_EQ(FormatFloat("#,##0.00", -1234567.891, Settings(".", ",")), "-1.234.567,89");
+    EXPECT_EQ(FormatFloat("#,##0.00", -1234567.891, Settings()), "-1,234,567.89");
     EXPECT_EQ(FormatFloat("###,###,###,##0", 1234567, Settings("\xE2\x80\xAF")),
               "1\xE2\x80\xAF"
               "234\xE2\x80\xAF"
@@ -215,7 +216,10 @@ TEST(FormatDateTime, MaskLanguage) {
     TFormatSettings dots = Settings();
     dots.DateSeparator = ".";
     dots.TimeSeparator = "-";
+    // A mask written again takes the separators of each call, whatever the call before used.
+    EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:mm", t, s), "07/03/1999 14:05");
     EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:mm", t, dots), "07.03.1999 14-05");
+    EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:mm", t, s), "07/03/1999 14:05");
     const host::TDateTime midnight = host::EncodeDate(2001, 1, 2);
     EXPECT_EQ(FormatDateTime("h:nn am/pm", midnight, s), "12:00 am");
 }
