@@ -2,7 +2,7 @@
 // written directly on readdir and stat.
 //
 //   bench_plain execute ROOT     the folder tree of a drive root, two levels deep
-//   bench_plain countfiles DIR   the number of files in a folder and their 32-bit size sum
+//   bench_plain countfiles DIR   the number of files in a folder and the sum of their sizes
 //   bench_plain listfiles DIR    one formatted row per file (name, size, date) in memory
 //   bench_plain expand DIR       the subfolders of every subfolder of DIR that has one (the
 //                                subfolders of DIR themselves are read before the clock starts)
@@ -175,24 +175,19 @@ bool ForEachFile(const std::string& path, Visit visit) {
     return true;
 }
 
-// The size the file search reports: the low 32 bits of the byte size, signed.
-int32_t Size32(const struct stat& st) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(st.st_size)));
-}
-
 int RunCountFiles(const std::string& folder) {
     bench::Timing timing;
     long long count = 0;
-    uint32_t total = 0;
+    long long total = 0;
     if (!ForEachFile(folder, [&](const char*, const struct stat& st) {
             ++count;
-            total += static_cast<uint32_t>(Size32(st));
+            total += static_cast<long long>(st.st_size);
         }))
         std::fprintf(stderr, "cannot read %s\n", folder.c_str());
     timing.Stop();
     bench::Report(timing);
     bench::Report("files", count);
-    bench::Report("total", static_cast<long long>(static_cast<int32_t>(total)));
+    bench::Report("total", total);
     return 0;
 }
 
@@ -209,15 +204,13 @@ std::string AsciiLower(const char* name) {
     return s;
 }
 
-// 1234567 -> "1,234,567"; an empty file shows 1.
-std::string GroupedSize(int32_t size) {
-    if (size == 0) size = 1;
-    char digits[16];
-    int length = std::snprintf(digits, sizeof digits, "%d", size);
-    int sign = size < 0 ? 1 : 0;
-    std::string text(digits, digits + sign);
-    for (int i = sign; i < length; ++i) {
-        if (i > sign && (length - i) % 3 == 0) text += ',';
+// 1234567 -> "1,234,567".
+std::string GroupedSize(long long size) {
+    char digits[24];
+    int length = std::snprintf(digits, sizeof digits, "%lld", size);
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        if (i > 0 && (length - i) % 3 == 0) text += ',';
         text += digits[i];
     }
     return text;
@@ -241,7 +234,8 @@ int RunListFiles(const std::string& folder) {
     bench::Timing timing;
     std::vector<FileRow> rows;
     if (!ForEachFile(folder, [&](const char* name, const struct stat& st) {
-            rows.push_back({AsciiLower(name), GroupedSize(Size32(st)), FileDate(st)});
+            rows.push_back(
+                {AsciiLower(name), GroupedSize(static_cast<long long>(st.st_size)), FileDate(st)});
         }))
         std::fprintf(stderr, "cannot read %s\n", folder.c_str());
     timing.Stop();
