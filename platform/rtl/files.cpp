@@ -15,6 +15,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/drive_wait.h"
@@ -199,37 +200,33 @@ class TNameMask {
 
 // ---- packed local times ----
 
-// Local time conversion is costly; the offset from UTC is kept per hour (an hour whose two ends
-// have different offsets, a change of summer time inside it, is converted directly).
+// Local time conversion is costly; the offset from UTC is kept per day (a day whose two ends
+// have different offsets, a change of summer time inside it, is converted directly). A folder
+// of files from many years repeats its days far more often than its hours.
 class TLocalTimePacker {
   public:
     int32_t Pack(time_t t) {
-        long long hour = FloorDiv(static_cast<long long>(t), 3600);
-        Slot& slot = FSlots[static_cast<size_t>(hour) & (kSlots - 1)];
+        const long long day = FloorDiv(static_cast<long long>(t), 86400);
         long offset;
-        if (slot.Hour == hour) {
-            offset = slot.Offset;
+        auto known = FOffsets.find(day);
+        if (known != FOffsets.end()) {
+            offset = known->second;
         } else {
-            long start = OffsetAt(static_cast<time_t>(hour * 3600));
-            long end = OffsetAt(static_cast<time_t>(hour * 3600 + 3599));
+            const long start = OffsetAt(static_cast<time_t>(day * 86400));
+            const long end = OffsetAt(static_cast<time_t>(day * 86400 + 86399));
             offset = start == end ? start : OffsetAt(t);
-            if (start == end) slot = {hour, start};
+            if (start == end) FOffsets.emplace(day, start);
         }
         long long local = static_cast<long long>(t) + offset;
         long long days = FloorDiv(local, 86400);
         long long seconds = local - days * 86400;
-        int year, month, day;
-        calendar::CivilFromDays(days, year, month, day);
-        return PackFileDate(year, month, day, static_cast<int>(seconds / 3600),
+        int year, month, dayOfMonth;
+        calendar::CivilFromDays(days, year, month, dayOfMonth);
+        return PackFileDate(year, month, dayOfMonth, static_cast<int>(seconds / 3600),
                             static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     }
 
   private:
-    static constexpr size_t kSlots = 64;
-    struct Slot {
-        long long Hour = LLONG_MIN;
-        long Offset = 0;
-    };
     static long long FloorDiv(long long a, long long b) {
         long long q = a / b;
         return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -238,7 +235,7 @@ class TLocalTimePacker {
         std::tm tm{};
         return localtime_r(&t, &tm) ? tm.tm_gmtoff : 0;
     }
-    Slot FSlots[kSlots];
+    std::unordered_map<long long, long> FOffsets;  // by day since 1970, in UTC
 };
 
 // ---- the open search ----
