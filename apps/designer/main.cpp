@@ -6,7 +6,10 @@
 //   ludrane-designer --place PKG CLASS FILE    a new form with the class placed on it
 //   ludrane-designer --read PKG FILE           what a form file holds
 //
-// PKG defaults to the package built next to the designer.
+// PKG defaults to the package module beside the class library (where both are installed), or
+// in a build tree to the one built next to the designer.
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -16,27 +19,48 @@
 #include <vector>
 
 #include "designer.h"
+#include "packages/packages.h"
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: ludrane-designer [PKG]                  a window with the palette as tabs\n"
+    "       ludrane-designer --info [PKG]           the package's metadata\n"
+    "       ludrane-designer --palette [PKG]        palette pages and classes\n"
+    "       ludrane-designer --place PKG CLASS FORMFILE\n"
+    "                                               a component on a new form, in design mode\n"
+    "       ludrane-designer --read PKG FORMFILE    read a form file back and print it\n"
+    "       ludrane-designer --help                 this text\n";
+
 int Usage() {
-    std::cerr << "usage: ludrane-designer [PKG]\n"
-                 "       ludrane-designer --info [PKG]\n"
-                 "       ludrane-designer --palette [PKG]\n"
-                 "       ludrane-designer --place PKG CLASS FORMFILE\n"
-                 "       ludrane-designer --read PKG FORMFILE\n";
+    std::cerr << kUsage;
     return 2;
 }
 
-// The package built next to the designer: found from the program's folder, so that a build
-// tree that moved still works, else where the build put it.
+bool IsFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// The folder of the class library the designer runs on.
+std::filesystem::path ClassLibraryFolder() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<const void*>(&host::LoadPackage), &info) || !info.dli_fname)
+        return {};
+    return std::filesystem::path(info.dli_fname).parent_path();
+}
+
+// Installed, the package module lies beside the class library; in a build tree it is found
+// from the program's folder, so that a build tree that moved still works, else where the build
+// put it.
 std::string DefaultPackage() {
+    std::error_code ec;
+    const std::filesystem::path installed = ClassLibraryFolder() / "libTLudrane.so";
+    if (IsFile(installed)) return std::filesystem::weakly_canonical(installed, ec).string();
     const std::filesystem::path beside =
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." / ".." /
         "package" / "libTLudrane.so";
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(beside, ec))
-        return std::filesystem::weakly_canonical(beside, ec).string();
+    if (IsFile(beside)) return std::filesystem::weakly_canonical(beside, ec).string();
     return LUDRANE_DEFAULT_PACKAGE;
 }
 
@@ -61,6 +85,10 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     // The commands need no display; only the palette window does.
     if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0 && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

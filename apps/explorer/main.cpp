@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,14 +48,21 @@ bool UseDriveTable(const std::string& fileName) {
 }
 
 // The control reads its pictures by bare name from the current directory when it is created;
-// the build puts them in "assets" beside the binary.
+// the build puts them in "assets" beside the binary, the install in the data folder.
 std::optional<std::string> EnterPicturesFolder() {
-    const std::string folder = QCoreApplication::applicationDirPath().toStdString() + "/assets";
+    const std::filesystem::path programFolder =
+        QCoreApplication::applicationDirPath().toStdString();
+    std::error_code ec;
+    std::filesystem::path folder = programFolder / "assets";
+    if (!std::filesystem::is_directory(folder, ec)) {
+        folder = (programFolder / LUDRANE_INSTALLED_PICTURES).lexically_normal();
+    }
     if (::chdir(folder.c_str()) != 0) {
-        Complain("cannot enter the pictures folder " + folder + ": " + std::strerror(errno));
+        Complain("cannot enter the pictures folder " + folder.string() + ": " +
+                 std::strerror(errno));
         return std::nullopt;
     }
-    return folder;
+    return folder.string();
 }
 
 // Qt's default platform aborts the process when there is no display to connect to.
