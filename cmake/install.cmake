@@ -15,15 +15,13 @@ target_include_directories(TLudrane PUBLIC
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/ludrane>)
 target_compile_features(platform_controls PUBLIC cxx_std_20)
 
-# The libraries find each other beside themselves, the programs in the library folder, unless
-# that is one the system searches anyway.
-if(NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
-    file(RELATIVE_PATH bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-    set_target_properties(platform_controls platform_extctrls TLudrane PROPERTIES
-        INSTALL_RPATH "$ORIGIN")
-    set_target_properties(ludrane-explorer ludrane-designer PROPERTIES
-        INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
-endif()
+# The libraries find each other beside themselves and the programs find them in the library
+# folder, wherever the tree is installed.
+file(RELATIVE_PATH bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set_target_properties(platform_controls platform_extctrls TLudrane PROPERTIES
+    INSTALL_RPATH "$ORIGIN")
+set_target_properties(ludrane-explorer ludrane-designer PROPERTIES
+    INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
 
 install(TARGETS platform_controls platform_extctrls TLudrane EXPORT LudraneTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
