@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
         std::perror(LUDRANE_PICTURES);
         return 1;
     }
-    host::TComponent owner(nullptr);  // owns the tree and the list
     QWidget form;
+    host::TComponent owner(nullptr);  // owns the tree and the list; goes before the form
     auto* layout = new QHBoxLayout(&form);
     auto* tree = new Ludrane::TSorvane(&owner);
     auto* list = new host::TListView(&owner);
