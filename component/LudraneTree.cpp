@@ -111,7 +111,6 @@ void TSorvane::execute() {
 
     auto driveList = std::make_unique<host::TStringList>();
     auto folderList = std::make_unique<host::TStringList>();
-    folderList->SetSorted(true);
     ParseDriveStrings(buffer, *driveList);
 
     host::TTreeNodes* items = Items();
@@ -142,6 +141,9 @@ bool TSorvane::AddDriveToTree(const String& DriveName, host::TStringList& Folder
         host::TSearchRec rec;
         SearchCloser closer(rec);
         int result = host::FindFirst(DriveName + "\\*.*", host::faDirectory, rec);
+        // Gathered as they come and sorted once at the end, which keeps the first of names
+        // equal apart from case as adding to a sorted list would, at a fraction of the memory.
+        Folders.SetSorted(false);
         Folders.Clear();
         // Every entry the root search delivers is taken, "." and ".." included when it gives
         // them; a drive's root normally gives neither.
@@ -150,6 +152,7 @@ bool TSorvane::AddDriveToTree(const String& DriveName, host::TStringList& Folder
             result = host::FindNext(rec);
             if (!LetHandlersRun(Alive, items, Stamp)) return false;
         }
+        Folders.SetSorted(true);
     }
 
     for (const String& name : Folders) {

@@ -1,5 +1,6 @@
 #include "classes/stringlist.h"
 
+#include <algorithm>
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 
@@ -27,27 +28,28 @@ TStringList::TStringList() = default;
 TStringList::~TStringList() = default;
 
 TStringList::TStringList(const TStringList& other)
-    : FOrder(other.FOrder ? std::make_unique<TOrder>(*other.FOrder) : nullptr),
-      FItems(other.FItems),
-      FItemsCurrent(other.FItemsCurrent) {}
+    : FSorted(other.FSorted), FItems(other.Items()) {}
 
 TStringList& TStringList::operator=(const TStringList& other) {
     if (this != &other) {
-        TStringList copy(other);
-        FOrder = std::move(copy.FOrder);
-        FItems = std::move(copy.FItems);
-        FItemsCurrent = copy.FItemsCurrent;
+        FItems = other.Items();
+        FOrder.reset();
+        FSorted = other.FSorted;
     }
     return *this;
 }
 
 int TStringList::Add(const String& s) {
-    if (!FOrder) {
+    if (!FSorted) {
         FItems.push_back(s);
         return Count() - 1;
     }
+    if (!FOrder) {
+        FOrder = std::make_unique<TOrder>();
+        for (String& held : FItems) FOrder->Tree.insert(std::move(held));
+        std::vector<String>().swap(FItems);
+    }
     auto [where, added] = FOrder->Tree.insert(s);  // a string equal to one held is not added
-    if (added) FItemsCurrent = false;
     return static_cast<int>(FOrder->Tree.order_of_key(*where));
 }
 
@@ -58,27 +60,29 @@ int TStringList::Count() const {
 const String& TStringList::Strings(int index) const {
     if (index < 0 || index >= Count())
         throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-    if (FOrder && !FItemsCurrent) return *FOrder->Tree.find_by_order(static_cast<size_t>(index));
+    if (FOrder) return *FOrder->Tree.find_by_order(static_cast<size_t>(index));
     return FItems[static_cast<size_t>(index)];
 }
 
 void TStringList::Clear() {
     FItems.clear();
-    FItemsCurrent = true;
-    if (FOrder) FOrder->Tree.clear();
+    FOrder.reset();
 }
 
 void TStringList::SetSorted(bool value) {
-    if (value == Sorted()) return;
+    if (value == FSorted) return;
+    FSorted = value;
     if (!value) {
         Items();  // the sorted order stays as the list's order
-        FOrder.reset();
         return;
     }
-    // In list order, so that of strings equal apart from case the first stays.
-    FOrder = std::make_unique<TOrder>();
-    for (const String& s : FItems) FOrder->Tree.insert(s);
-    FItemsCurrent = false;
+    // Stable, so that of strings equal apart from case the first stays.
+    TTextLess less;
+    std::stable_sort(FItems.begin(), FItems.end(), less);
+    auto last = std::unique(
+        FItems.begin(), FItems.end(),
+        [&less](const String& a, const String& b) { return !less(a, b) && !less(b, a); });
+    FItems.erase(last, FItems.end());
 }
 
 int TStringList::IndexOf(const String& s) const {
@@ -87,15 +91,21 @@ int TStringList::IndexOf(const String& s) const {
         return found == FOrder->Tree.end() ? -1
                                            : static_cast<int>(FOrder->Tree.order_of_key(*found));
     }
+    if (FSorted) {
+        auto it = std::lower_bound(FItems.begin(), FItems.end(), s, TTextLess());
+        return it != FItems.end() && AnsiCompareText(*it, s) == 0
+                   ? static_cast<int>(it - FItems.begin())
+                   : -1;
+    }
     for (size_t i = 0; i < FItems.size(); ++i)
         if (AnsiCompareText(FItems[i], s) == 0) return static_cast<int>(i);
     return -1;
 }
 
 const std::vector<String>& TStringList::Items() const {
-    if (!FItemsCurrent) {
+    if (FOrder) {
         FItems.assign(FOrder->Tree.begin(), FOrder->Tree.end());
-        FItemsCurrent = true;
+        FOrder.reset();
     }
     return FItems;
 }

@@ -19,7 +19,7 @@ class TStringList {
     int Count() const;
     const String& Strings(int index) const;  // EStringListError-style Exception when out of range
     void Clear();
-    bool Sorted() const { return FOrder != nullptr; }
+    bool Sorted() const { return FSorted; }
     void SetSorted(bool value);  // sorts (and folds duplicates) when switched on
     int IndexOf(const String& s) const;
 
@@ -27,14 +27,14 @@ class TStringList {
     std::vector<String>::const_iterator end() const { return Items().end(); }
 
   private:
-    struct TOrder;  // the sorted strings, with the rank of each kept on the way
-    // The strings in list order; while sorted, laid out from the order on first need after a
-    // change, so that adding stays logarithmic however the additions and reads interleave.
+    struct TOrder;  // sorted strings in a tree whose nodes know their rank
+    // The strings in list order. A sorted list that is added to keeps them in the order tree
+    // (adding stays logarithmic); a walk lays them out as an array again.
     const std::vector<String>& Items() const;
 
-    std::unique_ptr<TOrder> FOrder;  // set while sorted
-    mutable std::vector<String> FItems;
-    mutable bool FItemsCurrent = true;
+    bool FSorted = false;
+    mutable std::vector<String> FItems;      // the strings, unless FOrder holds them
+    mutable std::unique_ptr<TOrder> FOrder;  // only while sorted
 };
 
 }  // namespace host
