@@ -13,11 +13,13 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "kernel/drive_wait.h"
 #include "kernel/drives.h"
+#include "kernel/names.h"
 
 namespace host {
 
@@ -165,29 +167,31 @@ struct TFolderIndex {
     dev_t Device = 0;
     ino_t Inode = 0;
     timespec Modified{};
-    time_t BuiltAt = 0;                        // wall-clock second the scan began
-    std::unordered_map<String, String> Names;  // folded -> as spelled (the smallest spelling)
+    time_t BuiltAt = 0;  // wall-clock second the scan began
+    // folded -> as spelled: a name that keeps its own name in a search, else the smallest
+    std::unordered_map<String, String> Names;
+    std::unordered_map<String, String> Substitutes;  // order key of a substitute -> its entry
 };
 
 class TFolderIndexCache {
   public:
-    // The name in folder that equals name apart from case, or empty.
+    // The entry of folder that a substitute name stands for, or the name in folder that equals
+    // name apart from case, or empty.
     String Find(const String& folder, const String& name) {
         struct stat st;
         if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return String();
         const String folded = FoldName(name);
+        const String key = NameKey(name);
         std::lock_guard<std::mutex> guard(FLock);
         TFolderIndex& index = Current(folder, st);
-        auto found = index.Names.find(folded);
-        if (found != index.Names.end()) return found->second;
+        String found = Lookup(index, key, folded);
         // A change made during or right after the scan can leave the folder's time stamp as it
         // was; an index built that close to the stamp is read again before a name is missing.
-        if (index.BuiltAt <= st.st_mtim.tv_sec + 1) {
+        if (found.empty() && index.BuiltAt <= st.st_mtim.tv_sec + 1) {
             Rebuild(index, st);
-            found = index.Names.find(folded);
-            if (found != index.Names.end()) return found->second;
+            found = Lookup(index, key, folded);
         }
-        return String();
+        return found;
     }
 
   private:
@@ -210,21 +214,55 @@ class TFolderIndexCache {
         return FIndexes.front();
     }
 
+    static String Lookup(const TFolderIndex& index, const String& key, const String& folded) {
+        auto substitute = index.Substitutes.find(key);
+        if (substitute != index.Substitutes.end()) return substitute->second;
+        auto found = index.Names.find(folded);
+        return found != index.Names.end() ? found->second : String();
+    }
+
     static void Rebuild(TFolderIndex& index, const struct stat& st) {
         index.Device = st.st_dev;
         index.Inode = st.st_ino;
         index.Modified = st.st_mtim;
         index.BuiltAt = std::time(nullptr);
         index.Names.clear();
+        index.Substitutes.clear();
+        TNames names;
         DIR* dir = opendir(index.Folder.c_str());
         if (!dir) return;
         while (const dirent* entry = readdir(dir)) {
-            String name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            auto [slot, inserted] = index.Names.try_emplace(FoldName(name), name);
-            if (!inserted && name < slot->second) slot->second = name;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            names.emplace_back(name);
         }
         closedir(dir);
+
+        // The same substitutes as the file search gives, from the same names.
+        TNames keys(names.size());
+        std::vector<std::string_view> nameViews(names.begin(), names.end());
+        std::vector<std::string_view> keyViews(names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            AppendNameKey(names[i], keys[i]);
+            keyViews[i] = keys[i];
+        }
+        std::vector<bool> renamed(names.size(), false);
+        for (TSubstitute& s : SubstituteNames(nameViews, keyViews)) {
+            renamed[s.Index] = true;
+            index.Substitutes.emplace(NameKey(s.Name), names[s.Index]);
+        }
+        // Of names equal apart from case, a plain name goes to one that keeps its own name in a
+        // search, the smallest of them.
+        std::unordered_map<String, size_t> chosen;
+        for (size_t i = 0; i < names.size(); ++i) {
+            auto [slot, inserted] = chosen.try_emplace(FoldName(names[i]), i);
+            const size_t held = slot->second;
+            if (inserted) continue;
+            const bool mine = renamed[i], theirs = renamed[held];
+            if (mine != theirs ? theirs : names[i] < names[held]) slot->second = i;
+        }
+        for (auto& [folded, i] : chosen) index.Names.emplace(folded, names[i]);
     }
 
     std::mutex FLock;

@@ -7,24 +7,27 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "kernel/drive_wait.h"
 #include "kernel/drives.h"
+#include "kernel/names.h"
 #include "kernel/paths.h"
 #include "rtl/calendar.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
-#include "rtl/search_pool.h"
 
 namespace host {
 
@@ -240,62 +243,323 @@ class TLocalTimePacker {
 
 // ---- the open search ----
 
-// One directory entry read ahead, with what stat and the DOS attribute said of it.
-struct TCandidate {
-    uint32_t NameOffset = 0;
+enum class TEntryKind : uint8_t { Named, Self, Parent };
+
+// One entry of the folder. What stat and the DOS attribute say is found out when first needed.
+struct TEntry {
+    uint32_t NameOffset = 0;  // the name it is delivered under (its own or its substitute)
     uint32_t NameLength = 0;
+    uint32_t HostOffset = 0;  // its own name, NUL-terminated
+    uint32_t HostLength = 0;
+    uint32_t KeyOffset = 0;  // the order key of the delivered name
+    uint32_t KeyLength = 0;
+    unsigned char Type = DT_UNKNOWN;  // from the directory entry
+    TEntryKind Kind = TEntryKind::Named;
+    bool Visible = false;  // passes the filters that the name and the entry type decide
     bool HiddenByName = false;
-    bool Found = false;  // stat or lstat succeeded
+    bool Examined = false;  // stat asked
     bool IsDirectory = false;
-    bool Writable = false;
+    bool Writable = true;
+    bool DosKnown = false;
     int Dos = 0;
     int64_t Size = 0;
     time_t Modified = 0;
 };
 
+constexpr size_t kFirstChunks[] = {4, 60, 1000};  // then the rest at once
+
 }  // namespace
 
-// Entries read from the folder, examined by the search pool.
-struct TBatch {
-    std::vector<TCandidate> Items;
-    String Names;  // NUL-terminated names, one after the other
-    size_t Next = 0;
-    TSearchJob Job;
-};
-
 struct TSearchState {
-    ~TSearchState() {
-        SearchPool().Wait(Ahead->Job);  // the pool's threads may still use the folder
+    ~TSearchState() { Close(); }
+    void Close() {
         if (Dir) closedir(Dir);
+        Dir = nullptr;
+        Fd = AT_FDCWD;
     }
 
     DIR* Dir = nullptr;
-    int Fd = -1;
+    int Fd = AT_FDCWD;
     String Folder;        // host path of the folder
     String ParentFolder;  // host path of its parent, for ".."
     TNameMask Mask{"*"};
     int Attr = 0;
     bool ReadDos = false;  // the folder's file system can hold the DOS attribute
     int FolderDos = 0;     // the folder's own DOS bits, for "."
-    int DotsPending = 0;   // 2: "." and ".." still to come, 1: "..", 0: none
-    bool AtEnd = false;
-    int ReadError = 0;
 
-    // The batch being delivered, and the next one, examined while the caller works.
-    TBatch Batches[2];
-    TBatch* Current = &Batches[0];
-    TBatch* Ahead = &Batches[1];
-    bool AheadFilled = false;
-    size_t BatchLimit = 2;  // grows while the caller keeps reading
+    String Names;  // names and substitutes, one after the other, each NUL-terminated
+    String Keys;   // order keys, one after the other
+    std::vector<TEntry> Entries;
+    std::vector<uint32_t> Dots;  // "." and ".." (indexes into Entries) still to come, in order
+    size_t DotsDone = 0;
+    // Indexes of the named entries: [0, Next) delivered, [Next, SortedEnd) in order, the rest in
+    // no order yet but each after every one before SortedEnd.
+    std::vector<uint32_t> Order;
+    size_t Next = 0;
+    size_t SortedEnd = 0;
+    size_t Chunks = 0;
+    bool Substituted = false;
 
     TLocalTimePacker Times;
 
-    // A folder on a drive that can hang is read on that drive's helper, and never on the search
-    // pool, whose threads every search shares. Once the drive has not answered, the caller no
-    // longer touches the state: the helper may still be using it.
+    // A folder on a drive that can hang is read, and every entry examined, on that drive's
+    // helper in one request when the search starts, so that nothing later asks the file system.
+    // Once the drive has not answered, the caller no longer touches the state: the helper may
+    // still be using it.
     std::optional<TDriveEntry> HangingDrive;
-    bool GaveUp = false;
+
+    std::string_view KeyOf(const TEntry& e) const {
+        return {Keys.data() + e.KeyOffset, e.KeyLength};
+    }
+    std::string_view HostNameOf(const TEntry& e) const {
+        return {Names.data() + e.HostOffset, e.HostLength};
+    }
+    bool Before(uint32_t a, uint32_t b) const {
+        const TEntry& ea = Entries[a];
+        const TEntry& eb = Entries[b];
+        const int byKey = CompareNameKeys(KeyOf(ea), KeyOf(eb));
+        return byKey != 0 ? byKey < 0 : HostNameOf(ea) < HostNameOf(eb);
+    }
+
+    // The filters that the name and the entry type decide.
+    bool Admits(const TEntry& e) const {
+        return !(e.HiddenByName && !(Attr & faHidden)) &&
+               !(e.Type == DT_DIR && !(Attr & faDirectory)) &&
+               Mask.Matches(Names.data() + e.NameOffset, e.NameLength);
+    }
+    void Examine(TEntry& e);
+    bool IsDirectory(TEntry& e);
+    int DosOf(TEntry& e);
+    int AttrOf(TEntry& e, int mask);
+    bool Wanted(TEntry& e);
+    void SortNextChunk();
+    void GiveSubstitutes();
+    int NextEntry();  // index of the next wanted entry, or -1
 };
+
+// The record's access to its entry.
+struct TSearchAccess {
+    static TEntry* EntryOf(const TSearchRec& rec) {
+        if (!rec.FEntries) return nullptr;
+        return &rec.FEntries->Entries[rec.FEntry];
+    }
+    static TSearchState* StateOf(const TSearchRec& rec) { return rec.FEntries.get(); }
+    static void Set(TSearchRec& rec, std::shared_ptr<TSearchState> state, uint32_t entry) {
+        rec.FEntries = std::move(state);
+        rec.FEntry = entry;
+    }
+    static void Clear(TSearchRec& rec) {
+        rec.FEntries.reset();
+        rec.FEntry = 0;
+    }
+};
+
+TSearchRec::TSearchRec(const TSearchRec& other)
+    : Time(this),
+      Size(this),
+      Attr(this),
+      Name(other.Name),
+      ExcludeAttr(other.ExcludeAttr),
+      FindHandle(other.FindHandle),
+      FEntries(other.FEntries),
+      FEntry(other.FEntry) {}
+
+TSearchRec& TSearchRec::operator=(const TSearchRec& other) {
+    Name = other.Name;
+    ExcludeAttr = other.ExcludeAttr;
+    FindHandle = other.FindHandle;
+    FEntries = other.FEntries;
+    FEntry = other.FEntry;
+    return *this;
+}
+
+TSearchAttr::operator int32_t() const {
+    return *this & 0x7FFFFFFF;
+}
+
+int32_t TSearchAttr::operator&(int32_t mask) const {
+    TEntry* e = TSearchAccess::EntryOf(*FRec);
+    return e ? TSearchAccess::StateOf(*FRec)->AttrOf(*e, mask) & mask : 0;
+}
+
+template <>
+TSearchSize::operator int64_t() const {
+    TEntry* e = TSearchAccess::EntryOf(*FRec);
+    if (!e) return 0;
+    TSearchAccess::StateOf(*FRec)->Examine(*e);
+    return e->IsDirectory ? 0 : e->Size;
+}
+
+template <>
+TSearchTime::operator int32_t() const {
+    TEntry* e = TSearchAccess::EntryOf(*FRec);
+    if (!e) return 0;
+    TSearchState* s = TSearchAccess::StateOf(*FRec);
+    s->Examine(*e);
+    return s->Times.Pack(e->Modified);
+}
+
+void TSearchState::Examine(TEntry& e) {
+    if (e.Examined) return;
+    e.Examined = true;
+    struct stat st;
+    bool found;
+    if (e.Kind == TEntryKind::Self) {
+        found = (Dir ? fstat(Fd, &st) : stat(Folder.c_str(), &st)) == 0;
+    } else if (e.Kind == TEntryKind::Parent) {
+        found = stat(ParentFolder.c_str(), &st) == 0;
+    } else {
+        // The folder's descriptor while the search is open, its path after FindClose.
+        thread_local String path;
+        const char* name = Names.data() + e.HostOffset;
+        if (!Dir) {
+            path.assign(Folder);
+            if (path.empty() || path.back() != '/') path += '/';
+            path += name;
+            name = path.c_str();
+        }
+        found = fstatat(Fd, name, &st, 0) == 0;
+        if (!found && fstatat(Fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            // A link whose target is gone (or unreachable) is an empty plain file.
+            st.st_mode = S_IFREG | (st.st_mode & 07777);
+            st.st_size = 0;
+            found = true;
+        }
+    }
+    if (!found) {
+        // Removed since the folder was read: an empty plain file, unless its entry said more.
+        e.IsDirectory = e.Kind != TEntryKind::Named || e.Type == DT_DIR;
+        return;
+    }
+    e.IsDirectory = S_ISDIR(st.st_mode);
+    e.Writable = (st.st_mode & S_IWUSR) != 0;
+    e.Size = e.IsDirectory ? 0 : st.st_size;
+    e.Modified = st.st_mtim.tv_sec;
+}
+
+bool TSearchState::IsDirectory(TEntry& e) {
+    if (e.Kind != TEntryKind::Named) return true;
+    switch (e.Type) {
+        case DT_DIR:
+            return true;
+        case DT_UNKNOWN:
+        case DT_LNK:  // links are followed
+            Examine(e);
+            return e.IsDirectory;
+        default:
+            return false;
+    }
+}
+
+int TSearchState::DosOf(TEntry& e) {
+    if (!ReadDos) return 0;
+    if (e.DosKnown) return e.Dos;
+    e.DosKnown = true;
+    if (e.Kind == TEntryKind::Self) {
+        e.Dos = FolderDos;
+    } else if (e.Kind == TEntryKind::Parent) {
+        e.Dos = DosAttributesOf(AT_FDCWD, String(), ParentFolder.c_str());
+    } else if (Dir) {
+        e.Dos = DosAttributesOf(Fd, Folder, Names.data() + e.HostOffset);
+    } else {
+        const String path = Folder + '/' + (Names.data() + e.HostOffset);
+        e.Dos = DosAttributesOf(AT_FDCWD, String(), path.c_str());
+    }
+    return e.Dos;
+}
+
+int TSearchState::AttrOf(TEntry& e, int mask) {
+    int attr = 0;
+    if (mask & (faDirectory | faArchive)) attr |= IsDirectory(e) ? faDirectory : faArchive;
+    if (mask & faReadOnly) {
+        Examine(e);
+        if (!e.Writable) attr |= faReadOnly;
+    }
+    if ((mask & faHidden) && e.HiddenByName) attr |= faHidden;
+    if (mask & (faHidden | faSysFile)) attr |= DosOf(e);
+    return attr;
+}
+
+// The filters that need more than the name and the entry type.
+bool TSearchState::Wanted(TEntry& e) {
+    const bool directory = IsDirectory(e);
+    if (directory && !(Attr & faDirectory)) return false;
+    const int unwanted = (faHidden | faSysFile) & ~Attr;
+    // A search that takes folders is a search for folders: its plain files are not asked for
+    // their DOS bits (a large folder of files would cost a system call for each).
+    if (!unwanted || (!directory && (Attr & faDirectory))) return true;
+    return (DosOf(e) & unwanted) == 0;
+}
+
+// Puts the next few entries in order (more each time the caller reads on, then all the rest):
+// a probe for the first entries of a large folder costs a linear pass, not a full sort. A chunk
+// always ends after the last entry with its key, so entries that share a key stay together.
+void TSearchState::SortNextChunk() {
+    auto before = [this](uint32_t a, uint32_t b) { return Before(a, b); };
+    const auto from = Order.begin() + static_cast<ptrdiff_t>(Next);
+    const size_t left = Order.size() - Next;
+    const size_t want = Chunks < std::size(kFirstChunks) ? kFirstChunks[Chunks] : left;
+    ++Chunks;
+    auto to = Order.end();
+    if (want < left) {
+        const auto last = from + static_cast<ptrdiff_t>(want - 1);
+        std::nth_element(from, last, Order.end(), before);
+        const std::string_view lastKey = KeyOf(Entries[*last]);
+        to = std::partition(last + 1, Order.end(),
+                            [&](uint32_t i) { return KeyOf(Entries[i]) == lastKey; });
+    }
+    std::sort(from, to, before);
+    SortedEnd = static_cast<size_t>(to - Order.begin());
+    if (Substituted) return;
+    for (auto it = from + 1; it < to; ++it) {
+        if (KeyOf(Entries[*it]) != KeyOf(Entries[*(it - 1)])) continue;
+        GiveSubstitutes();  // names a drive path cannot tell apart: order again with substitutes
+        SortNextChunk();
+        return;
+    }
+}
+
+// Gives every entry that needs one its substitute name; the entries not yet delivered are then
+// ordered again (a substitute sorts after its entry's own name, so none goes before what the
+// caller has seen).
+void TSearchState::GiveSubstitutes() {
+    Substituted = true;
+    std::vector<std::string_view> names, keys;
+    names.reserve(Order.size());
+    keys.reserve(Order.size());
+    for (uint32_t i : Order) {
+        names.push_back(HostNameOf(Entries[i]));
+        keys.push_back(KeyOf(Entries[i]));
+    }
+    std::vector<TSubstitute> substitutes = SubstituteNames(names, keys);
+    for (const TSubstitute& s : substitutes) {
+        TEntry& e = Entries[Order[s.Index]];
+        e.NameOffset = static_cast<uint32_t>(Names.size());
+        e.NameLength = static_cast<uint32_t>(s.Name.size());
+        Names.append(s.Name.c_str(), s.Name.size() + 1);
+        e.KeyOffset = static_cast<uint32_t>(Keys.size());
+        AppendNameKey(s.Name, Keys);
+        e.KeyLength = static_cast<uint32_t>(Keys.size() - e.KeyOffset);
+        e.Visible = Admits(e);  // the mask applies to the name delivered
+    }
+    SortedEnd = Next;
+}
+
+int TSearchState::NextEntry() {
+    while (DotsDone < Dots.size()) {
+        const uint32_t i = Dots[DotsDone++];
+        if (Wanted(Entries[i])) return static_cast<int>(i);
+    }
+    for (;;) {
+        if (Next == SortedEnd) {
+            if (Next == Order.size()) return -1;
+            SortNextChunk();
+        }
+        const uint32_t i = Order[Next++];
+        TEntry& e = Entries[i];
+        if (e.Visible && Wanted(e)) return static_cast<int>(i);
+    }
+}
 
 namespace {
 
@@ -312,207 +576,103 @@ void NotifyObserver(const String& mask, int attr) {
 }
 
 void ClearRecord(TSearchRec& F) {
-    F.Time = 0;
-    F.Size = 0;
-    F.Attr = 0;
     F.Name.clear();
+    TSearchAccess::Clear(F);
     F.FindHandle.reset();
 }
 
-// Fills in stat and DOS attribute of one candidate; runs on the search pool's threads.
-void Examine(const TSearchState& s, const TBatch& batch, TCandidate& c) {
-    const char* name = batch.Names.data() + c.NameOffset;
-    struct stat st;
-    if (fstatat(s.Fd, name, &st, 0) == 0) {
-        c.Found = true;
-        c.IsDirectory = S_ISDIR(st.st_mode);
-        c.Size = c.IsDirectory ? 0 : st.st_size;
-    } else if (fstatat(s.Fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        // A link whose target is gone (or unreachable) is listed as an empty plain file.
-        c.Found = true;
-        c.IsDirectory = false;
-        c.Size = 0;
-    } else {
-        return;  // removed since the folder was read
-    }
-    c.Writable = (st.st_mode & S_IWUSR) != 0;
-    c.Modified = st.st_mtim.tv_sec;
-    if (s.ReadDos) c.Dos = DosAttributesOf(s.Fd, s.Folder, name);
-}
-
-// Reads the next names that can still qualify into batch and starts examining them.
-void FillBatch(TSearchState& s, TBatch& batch) {
-    batch.Items.clear();
-    batch.Names.clear();
-    batch.Next = 0;
-    while (batch.Items.size() < s.BatchLimit && !s.AtEnd) {
+// Reads every entry of the open folder; false with errno when the folder cannot be read.
+bool ReadEntries(TSearchState& s) {
+    bool backslash = false;
+    for (;;) {
         errno = 0;
         const dirent* entry = readdir(s.Dir);
         if (!entry) {
-            s.ReadError = errno;
-            s.AtEnd = true;
+            if (errno) return false;
             break;
         }
         if (s.HangingDrive) NoteDriveProgress();
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         const size_t length = std::strlen(name);
-        if (std::memchr(name, '\\', length)) continue;  // no drive path can name it
-        const bool hiddenByName = name[0] == '.';
-        if (hiddenByName && !(s.Attr & faHidden)) continue;
-        if (entry->d_type == DT_DIR && !(s.Attr & faDirectory)) continue;
-        if (!s.Mask.Matches(name, length)) continue;
-        TCandidate c;
-        c.NameOffset = static_cast<uint32_t>(batch.Names.size());
-        c.NameLength = static_cast<uint32_t>(length);
-        c.HiddenByName = hiddenByName;
-        batch.Names.append(name, length + 1);
-        batch.Items.push_back(c);
+        TEntry e;
+        e.Type = entry->d_type;
+        e.HiddenByName = name[0] == '.';
+        if (std::memchr(name, '\\', length)) backslash = true;
+        e.HostOffset = e.NameOffset = static_cast<uint32_t>(s.Names.size());
+        e.HostLength = e.NameLength = static_cast<uint32_t>(length);
+        s.Names.append(name, length + 1);
+        // Entries the search leaves out still count for the order and the substitute names.
+        e.Visible = s.Admits(e);
+        e.KeyOffset = static_cast<uint32_t>(s.Keys.size());
+        AppendNameKey(std::string_view(name, length), s.Keys);
+        e.KeyLength = static_cast<uint32_t>(s.Keys.size() - e.KeyOffset);
+        s.Order.push_back(static_cast<uint32_t>(s.Entries.size()));
+        s.Entries.push_back(e);
     }
-    // A caller that reads past the first entries (not just probing for one) reads on.
-    s.BatchLimit = s.BatchLimit < 64 ? 64 : 512;
-    if (s.HangingDrive) {
-        for (TCandidate& c : batch.Items) {
-            NoteDriveProgress();
-            Examine(s, batch, c);
-        }
-        return;
-    }
-    batch.Job.Count = batch.Items.size();
-    batch.Job.Work = [&s, &batch](size_t i) { Examine(s, batch, batch.Items[i]); };
-    SearchPool().Submit(batch.Job);
-}
-
-// Makes the next examined batch current; false at the end of the folder.
-bool NextBatch(TSearchState& s) {
-    const bool probing = s.BatchLimit <= 2;  // the first few entries only
-    if (s.AheadFilled) {
-        SearchPool().Wait(s.Ahead->Job);
-        std::swap(s.Current, s.Ahead);
-        s.AheadFilled = false;
-    } else if (!s.AtEnd) {
-        FillBatch(s, *s.Current);
-        SearchPool().Wait(s.Current->Job);
-    } else {
-        return false;
-    }
-    // Past the first probe, the next batch is examined while the caller takes this one.
-    if (!s.AtEnd && !probing && !s.HangingDrive) {
-        FillBatch(s, *s.Ahead);
-        s.AheadFilled = true;
-    }
+    if (backslash) s.GiveSubstitutes();
     return true;
 }
 
-int AttributesOf(const TCandidate& c) {
-    int attr = c.IsDirectory ? faDirectory : faArchive;
-    if (!c.Writable) attr |= faReadOnly;
-    if (c.HiddenByName) attr |= faHidden;
-    return attr | c.Dos;
+void AddDot(TSearchState& s, TEntryKind kind) {
+    const char* name = kind == TEntryKind::Self ? "." : "..";
+    if (!s.Mask.Matches(name, std::strlen(name))) return;
+    TEntry e;
+    e.Kind = kind;
+    e.Visible = true;
+    e.NameOffset = e.HostOffset = static_cast<uint32_t>(s.Names.size());
+    e.NameLength = e.HostLength = static_cast<uint32_t>(std::strlen(name));
+    s.Names.append(name, e.NameLength + 1);
+    s.Dots.push_back(static_cast<uint32_t>(s.Entries.size()));
+    s.Entries.push_back(e);
 }
 
-bool Wanted(const TSearchState& s, int attr) {
-    return (attr & kFilteredBits & ~s.Attr) == 0;
-}
-
-// "." (the folder) and ".." (its parent), as directories.
-bool NextDot(TSearchState& s, TSearchRec& F) {
-    while (s.DotsPending > 0) {
-        const bool self = s.DotsPending == 2;
-        --s.DotsPending;
-        const char* name = self ? "." : "..";
-        if (!s.Mask.Matches(name, self ? 1 : 2)) continue;
-        struct stat st;
-        int dos = 0;
-        if (self) {
-            if (fstat(s.Fd, &st) != 0) continue;
-            dos = s.FolderDos;
-        } else {
-            if (stat(s.ParentFolder.c_str(), &st) != 0) continue;
-            if (s.ReadDos) dos = DosAttributesOf(AT_FDCWD, String(), s.ParentFolder.c_str());
-        }
-        int attr = faDirectory | dos;
-        if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
-        if (!Wanted(s, attr)) continue;
-        F.Name = name;
-        F.Attr = attr;
-        F.Size = 0;
-        F.Time = s.Times.Pack(st.st_mtim.tv_sec);
-        return true;
-    }
-    return false;
-}
-
-// 0 with the next wanted entry in F, else the error code (ENOENT at the end).
-int Advance(TSearchState& s, TSearchRec& F) {
-    if (NextDot(s, F)) return 0;
-    for (;;) {
-        TBatch& batch = *s.Current;
-        if (batch.Next >= batch.Items.size()) {
-            if (!NextBatch(s)) return s.ReadError ? s.ReadError : ENOENT;
-            continue;
-        }
-        const TCandidate& c = batch.Items[batch.Next++];
-        if (!c.Found) continue;
-        const int attr = AttributesOf(c);
-        if (!Wanted(s, attr)) continue;
-        F.Name.assign(batch.Names.data() + c.NameOffset, c.NameLength);
-        F.Attr = attr;
-        F.Size = c.Size;
-        F.Time = s.Times.Pack(c.Modified);
-        return 0;
-    }
-}
-
-// Advance on the helper of a drive that can hang; ETIMEDOUT, for this and every later call, when
-// the drive does not answer.
-int AdvanceOnDrive(const std::shared_ptr<TSearchState>& state, TSearchRec& F) {
-    if (state->GaveUp) return ETIMEDOUT;
-    struct TAnswer {
-        TSearchRec Rec;
-        int Result = ENOENT;
-    };
-    auto answer = std::make_shared<TAnswer>();
-    if (!RunOnDrive(*state->HangingDrive,
-                    [state, answer] { answer->Result = Advance(*state, answer->Rec); })) {
-        state->GaveUp = true;
-        return ETIMEDOUT;
-    }
-    if (answer->Result == 0) {
-        F.Name = std::move(answer->Rec.Name);
-        F.Attr = answer->Rec.Attr;
-        F.Size = answer->Rec.Size;
-        F.Time = answer->Rec.Time;
-    }
-    return answer->Result;
-}
-
-int AdvanceSearch(const std::shared_ptr<TSearchState>& state, TSearchRec& F) {
-    return state->HangingDrive ? AdvanceOnDrive(state, F) : Advance(*state, F);
-}
-
-// Opens the folder and tells whether its file system keeps user attributes; 0 or an errno
-// value.
-int OpenFolder(TSearchState& s, const String& hostFolder) {
-    s.Dir = opendir(hostFolder.c_str());
+// Opens the folder and reads its entries; 0 or an errno value.
+int ReadFolder(TSearchState& s, bool isRoot) {
+    s.Dir = opendir(s.Folder.c_str());
     if (!s.Dir) return errno;
     s.Fd = dirfd(s.Dir);
     // One probe tells whether the file system keeps user attributes at all; where it cannot,
     // no entry is asked.
     s.FolderDos = DosAttributesOfFd(s.Fd, s.ReadDos);
+    if (!isRoot) {
+        AddDot(s, TEntryKind::Self);
+        AddDot(s, TEntryKind::Parent);
+    }
+    if (!ReadEntries(s)) return errno ? errno : EIO;
+    if (s.HangingDrive) {
+        for (TEntry& e : s.Entries) {
+            NoteDriveProgress();
+            s.Examine(e);
+            s.DosOf(e);
+        }
+        s.Close();
+    }
     return 0;
 }
 
-// OpenFolder within the bound of the folder's drive.
-int OpenFolderOnDrive(const std::shared_ptr<TSearchState>& state, const String& hostFolder) {
-    if (!state->HangingDrive) return OpenFolder(*state, hostFolder);
+// ReadFolder, within the bound of a drive that can hang; ETIMEDOUT when it did not answer.
+int LoadFolder(const std::shared_ptr<TSearchState>& state, bool isRoot) {
+    if (!state->HangingDrive) return ReadFolder(*state, isRoot);
     auto result = std::make_shared<int>(0);
     if (!RunOnDrive(*state->HangingDrive,
-                    [state, result, hostFolder] { *result = OpenFolder(*state, hostFolder); })) {
-        state->GaveUp = true;
+                    [state, result, isRoot] { *result = ReadFolder(*state, isRoot); }))
         return ETIMEDOUT;
-    }
     return *result;
+}
+
+// Puts the next wanted entry into F: 0, or ENOENT with F emptied.
+int Deliver(const std::shared_ptr<TSearchState>& state, TSearchRec& F) {
+    const int i = state->NextEntry();
+    if (i < 0) {
+        F.Name.clear();
+        TSearchAccess::Clear(F);
+        return ENOENT;
+    }
+    const TEntry& e = state->Entries[static_cast<size_t>(i)];
+    F.Name.assign(state->Names.data() + e.NameOffset, e.NameLength);
+    TSearchAccess::Set(F, state, static_cast<uint32_t>(i));
+    return 0;
 }
 
 // Picks up a changed TZ at once, and a changed system time zone within a second, without
@@ -566,18 +726,17 @@ int FindFirst(const String& Path, int Attr, TSearchRec& F) {
     if (!resolved) return error;
 
     auto state = std::make_shared<TSearchState>();
-    const TDriveEntry* drive = resolved->Drive ? FindDrive(resolved->Drive) : nullptr;
-    if (drive && DriveMayHang(*drive)) state->HangingDrive = *drive;
-    if (int failed = OpenFolderOnDrive(state, resolved->Path)) return failed;
     state->Folder = resolved->Path;
     state->ParentFolder = ParentOf(resolved->Path);
     state->Mask = TNameMask(pattern);
     state->Attr = Attr;
-    state->DotsPending = resolved->IsRoot ? 0 : 2;
+    const TDriveEntry* drive = resolved->Drive ? FindDrive(resolved->Drive) : nullptr;
+    if (drive && DriveMayHang(*drive)) state->HangingDrive = *drive;
+    if (int failed = LoadFolder(state, resolved->IsRoot)) return failed;
     RefreshTimeZone();
 
     F.ExcludeAttr = ~Attr & kFilteredBits;
-    error = AdvanceSearch(state, F);
+    error = Deliver(state, F);
     if (error) {
         ClearRecord(F);
         return error;
@@ -588,17 +747,11 @@ int FindFirst(const String& Path, int Attr, TSearchRec& F) {
 
 int FindNext(TSearchRec& F) {
     if (!F.FindHandle) return EBADF;
-    int error = AdvanceSearch(F.FindHandle, F);
-    if (error) {
-        F.Name.clear();
-        F.Attr = 0;
-        F.Size = 0;
-        F.Time = 0;
-    }
-    return error;
+    return Deliver(F.FindHandle, F);
 }
 
 void FindClose(TSearchRec& F) {
+    if (F.FindHandle) F.FindHandle->Close();  // what the record holds stays readable by path
     F.FindHandle.reset();
 }
 

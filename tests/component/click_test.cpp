@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "controls/forms.h"
 #include "kernel/windows.h"
@@ -293,6 +295,54 @@ TEST_F(ClickTest, CountsNothingBeforeTheFirstClick) {
     Tree->CountFiles();
     EXPECT_EQ(Tree->FileCount(), 0);
     EXPECT_EQ(Tree->TotalSize(), 0);
+}
+
+// Folders whose names differ only in case, or hold a backslash, each get a node of their own,
+// and a click on it counts and lists that folder.
+TEST_F(ClickTest, EveryFolderIsReachableCaseTwinsAndBackslashesToo) {
+    const std::pair<const char*, int> twins[] = {{"Holiday", 1}, {"HOLIDAY", 2}, {"holiday", 3}};
+    for (const auto& [name, files] : twins)
+        for (int i = 0; i < files; ++i)
+            File("c/Trips/" + std::string(name) + "/f" + std::to_string(i), 100 * files);
+    File("c/Trips/back\\slash/inside.TXT", 7);
+    File("c/Photos/one", 1);
+    File("c/photos/one", 1);
+    File("c/photos/two", 1);
+    Tree->SetListOptions({doShowFileList});
+    Tree->execute();
+    Tree->Items()->TopLevel(0)->Expand(false);
+
+    host::TTreeNode* trips = Node({"C: ", "Trips"});
+    ASSERT_NE(trips, nullptr);
+    ASSERT_EQ(trips->Count(), 4);
+    std::set<std::pair<int32_t, int64_t>> counted;
+    for (int i = 0; i < trips->Count(); ++i) {
+        host::TTreeNode* node = trips->Item(i);
+        Click(node);
+        EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Trips\\" + node->Text());
+        if (Tree->FileCount() == 1 && Tree->TotalSize() == 7) {
+            EXPECT_EQ(node->Text().rfind("Back_slash~", 0), 0u) << node->Text();
+            EXPECT_EQ(Rows(), std::vector<std::string>{"inside.txt"});
+            continue;
+        }
+        counted.emplace(Tree->FileCount(), Tree->TotalSize());
+        EXPECT_EQ(node->Text().rfind("Holiday", 0), 0u) << node->Text();
+        EXPECT_EQ(static_cast<int>(Rows().size()), Tree->FileCount());
+    }
+    EXPECT_EQ(counted, (std::set<std::pair<int32_t, int64_t>>{{1, 100}, {2, 400}, {3, 900}}));
+    Click(Node({"C: ", "Trips", "Holiday"}));  // the exact spelling keeps its own name
+    EXPECT_EQ(Tree->FileCount(), 1);
+
+    // At the first level, where the sorted list folds names equal apart from case, too.
+    host::TTreeNode* drive = Tree->Items()->TopLevel(0);
+    std::set<int32_t> photoCounts;
+    for (host::TTreeNode* n = drive->getFirstChild(); n; n = drive->GetNextChild(n)) {
+        if (n->Text().rfind("Photos", 0) != 0) continue;
+        Click(n);
+        photoCounts.insert(Tree->FileCount());
+    }
+    EXPECT_EQ(photoCounts, (std::set<int32_t>{1, 2}));
+    EXPECT_TRUE(Failed.empty());
 }
 
 }  // namespace

@@ -144,13 +144,18 @@ TEST_F(TreeTest, FolderNodesTwoLevelsDeepWithoutHiddenOrSystemFolders) {
     tree.execute();
     std::string expected = "C:  +\n  Apple\n  Banana +\n    Seed\n  Cherry\n  Deep +\n";
     for (const std::string& name : SearchOrder("C:\\Deep\\*.*")) expected += "    " + name + "\n";
-    expected += "  Docs\n";
+    // Docs and DOCS both: one under its own name, one under its substitute, sorted after it.
+    for (const std::string& name : SearchOrder("C:\\*.*"))
+        if (name.rfind("Docs", 0) == 0) expected += "  " + name + "\n";
     EXPECT_EQ(Dump(tree), expected);
     host::TTreeNode* deep = FindNode(tree, {"C: ", "Deep"});
     ASSERT_NE(deep, nullptr);
-    int xs = 0;
-    for (auto* n = deep->getFirstChild(); n; n = deep->GetNextChild(n)) xs += n->Text() == "X";
-    EXPECT_EQ(xs, 2);  // below the first level, names differing in case stay apart
+    std::vector<std::string> xs;
+    for (auto* n = deep->getFirstChild(); n; n = deep->GetNextChild(n))
+        if (n->Text()[0] == 'X') xs.push_back(n->Text());
+    ASSERT_EQ(xs.size(), 2u);  // names differing in case stay apart, each with a path of its own
+    EXPECT_EQ(xs[0], "X");
+    EXPECT_EQ(xs[1].rfind("X~", 0), 0u) << xs[1];
     for (auto* n = deep->getFirstChild(); n; n = deep->GetNextChild(n)) {
         EXPECT_EQ(n->ImageIndex(), 0);
         EXPECT_EQ(n->SelectedIndex(), 1);

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "kernel/drives.h"
+#include "kernel/names.h"
+#include "rtl/strings.h"
 #include "support/fixtures.h"
 #include "support/locales.h"
 
@@ -75,6 +79,47 @@ TEST_F(DrivePaths, ResolvesCaseInsensitivelyAndLexically) {
     EXPECT_EQ(p->DrivePath, "X:\\Windows\\System32");
     EXPECT_FALSE(p->IsRoot);
     EXPECT_TRUE(host::ResolveDrivePath("x:\\windows\\..")->IsRoot);
+}
+
+// Names a drive path cannot tell apart or express resolve through their substitutes, in any
+// letter case, and a plain name to the twin that keeps it.
+TEST_F(DrivePaths, SubstituteNamesReachTheirOwnEntries) {
+    for (const char* name : {"holiday", "HOLIDAY", "Holiday", "a\\b"})
+        FDir.mkdir("Drive/Twins/" + std::string(name));
+    FDir.mkdir("Drive/Pair/PHOTOS");
+    FDir.mkdir("Drive/Pair/photos");
+    auto substituteOf = [&](const std::string& folder, const std::string& name) {
+        std::vector<std::string> names, keys;
+        for (const auto& e : fs::directory_iterator(FRoot + "/" + folder)) {
+            names.push_back(e.path().filename().string());
+            keys.push_back(host::NameKey(names.back()));
+        }
+        std::vector<std::string_view> n(names.begin(), names.end()), k(keys.begin(), keys.end());
+        for (const host::TSubstitute& s : host::SubstituteNames(n, k))
+            if (names[s.Index] == name) return s.Name;
+        return std::string("<none>");
+    };
+    const std::string lower = substituteOf("Twins", "holiday");
+    const std::string upper = substituteOf("Twins", "HOLIDAY");
+    const std::string backslash = substituteOf("Twins", "a\\b");
+    std::string captioned = host::LowerCase(upper);  // as a folder caption writes it
+    captioned[0] = 'H';
+    struct Case {
+        std::string drivePath, host;
+    } cases[] = {
+        {"X:\\Twins\\Holiday", FRoot + "/Twins/Holiday"},
+        {"X:\\Twins\\holiday", FRoot + "/Twins/holiday"},  // its own name, spelled exactly
+        {"X:\\Twins\\hOLIDAY", FRoot + "/Twins/Holiday"},
+        {"X:\\Twins\\" + lower, FRoot + "/Twins/holiday"},
+        {"X:\\Twins\\" + upper, FRoot + "/Twins/HOLIDAY"},
+        {"X:\\Twins\\" + captioned + "\\..\\" + captioned, FRoot + "/Twins/HOLIDAY"},
+        {"X:\\Twins\\" + host::LowerCase(backslash), FRoot + "/Twins/a\\b"},
+        {"X:\\Pair\\Photos", FRoot + "/Pair/PHOTOS"},  // no exact match: the one that keeps it
+        {"X:\\Pair\\" + substituteOf("Pair", "photos"), FRoot + "/Pair/photos"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Host(c.drivePath), c.host) << c.drivePath;
+    EXPECT_EQ(host::SetCurrentDirectoryPath("X:\\Twins\\" + captioned), 0);
+    EXPECT_EQ(fs::current_path(), FRoot + "/Twins/HOLIDAY");
 }
 
 TEST_F(DrivePaths, MissingDrivesAndMedia) {

@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -13,7 +14,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "kernel/names.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "support/fixtures.h"
@@ -85,14 +88,17 @@ class FileSearch : public testing::Test {
 };
 
 TEST_F(FileSearch, DirectoryScanSkipsHiddenAndSystem) {
-    std::set<std::string> expected = {".", "..", "plain.txt", "Sub", "readonly.txt"};
-    if (!FHaveDos) expected.insert({"DosHidden", "dossystem.sys"});
-    EXPECT_EQ(Names(Scan("X:\\Work\\*.*", host::faDirectory)), expected);
-    // Without the directory bit, folders (and the dots) go too.
-    expected.erase(".");
-    expected.erase("..");
-    expected.erase("Sub");
-    expected.erase("DosHidden");
+    // A search for folders tests plain files by their names only: a system file comes, and
+    // says what it is when asked.
+    std::set<std::string> expected = {".",   "..",           "plain.txt",
+                                      "Sub", "readonly.txt", "dossystem.sys"};
+    if (!FHaveDos) expected.insert("DosHidden");
+    const std::map<std::string, int> folders = Scan("X:\\Work\\*.*", host::faDirectory);
+    EXPECT_EQ(Names(folders), expected);
+    EXPECT_EQ(folders.at("dossystem.sys"), host::faArchive | (FHaveDos ? host::faSysFile : 0));
+    // Without the directory bit, folders (and the dots) go too, and so do system files.
+    expected = {"plain.txt", "readonly.txt"};
+    if (!FHaveDos) expected.insert("dossystem.sys");
     EXPECT_EQ(Names(Scan("X:\\Work\\*.*", 0)), expected);
 }
 
@@ -115,7 +121,9 @@ TEST_F(FileSearch, AnyFileYieldsEverythingWithItsAttributes) {
     std::set<std::string> hiddenToo =
         Names(Scan("X:\\Work\\*", host::faDirectory | host::faHidden));
     EXPECT_TRUE(hiddenToo.count(".hiddendir") && hiddenToo.count(".dotfile"));
-    EXPECT_EQ(hiddenToo.count("dossystem.sys"), FHaveDos ? 0u : 1u);
+    std::set<std::string> hiddenFiles = Names(Scan("X:\\Work\\*", host::faHidden));
+    EXPECT_TRUE(hiddenFiles.count(".dotfile"));
+    EXPECT_EQ(hiddenFiles.count("dossystem.sys"), FHaveDos ? 0u : 1u);
 }
 
 // The DOS attribute as text (with or without a final NUL) and in the binary record forms.
@@ -174,20 +182,22 @@ TEST_F(FileSearch, NameMasks) {
     FDir.file("Masks/abc.txt", 1);
     FDir.file("Masks/aXc.dat", 1);
     FDir.file("Masks/caf\xC3\xA9.txt", 1);
-    FDir.file("Masks/back\\slash.txt", 1);  // no drive path can name it
+    FDir.file("Masks/back\\slash.txt", 1);  // comes under its substitute name
+    const char* const backslash = "back_slash~9213.txt";
     struct Case {
         const char* mask;
         std::set<std::string> expected;
     };
     const Case cases[] = {
-        {"*.*", {"README", "notes.TXT", "abc.txt", "aXc.dat", "caf\xC3\xA9.txt"}},
-        {"*", {"README", "notes.TXT", "abc.txt", "aXc.dat", "caf\xC3\xA9.txt"}},
-        {"*.txt", {"notes.TXT", "abc.txt", "caf\xC3\xA9.txt"}},
+        {"*.*", {"README", "notes.TXT", "abc.txt", "aXc.dat", "caf\xC3\xA9.txt", backslash}},
+        {"*", {"README", "notes.TXT", "abc.txt", "aXc.dat", "caf\xC3\xA9.txt", backslash}},
+        {"*.txt", {"notes.TXT", "abc.txt", "caf\xC3\xA9.txt", backslash}},
+        {"BACK_*", {backslash}},
         {"A?C.*", {"abc.txt", "aXc.dat"}},
         {"readme.*", {"README"}},
         {"caf?.txt", {"caf\xC3\xA9.txt"}},  // '?' is one character, not one byte
         {"CAF\xC3\x89.TXT", {"caf\xC3\xA9.txt"}},
-        {"*x*", {"notes.TXT", "abc.txt", "aXc.dat", "caf\xC3\xA9.txt"}},
+        {"*x*", {"notes.TXT", "abc.txt", "aXc.dat", "caf\xC3\xA9.txt", backslash}},
         {"nothing*", {}},
     };
     for (const Case& c : cases)
@@ -327,10 +337,10 @@ TEST_F(FileSearch, SearchEndsAndStaysEnded) {
     host::FindClose(f);
 }
 
-// Enough entries for the search to examine them in parallel batches.
-TEST_F(FileSearch, LargeFolderYieldsEveryEntryOnce) {
+// Enough entries for the search to put them in order in several steps.
+TEST_F(FileSearch, LargeFolderYieldsEveryEntryOnceInNameOrder) {
     const fs::path many = FDir.mkdir("Many");
-    std::set<std::string> expected = {".", ".."};
+    std::set<std::string> expected;
     int dosMarked = 0;
     for (int i = 0; i < 3000; ++i) {
         std::string name = "f" + std::to_string(i) + (i % 7 == 0 ? ".log" : ".txt");
@@ -341,16 +351,17 @@ TEST_F(FileSearch, LargeFolderYieldsEveryEntryOnce) {
         }
         expected.insert(name);
     }
-    std::map<std::string, int> entries = Scan("X:\\Many\\*.*", host::faDirectory);
-    EXPECT_EQ(Names(entries), expected);
+    EXPECT_EQ(Names(Scan("X:\\Many\\*.*", 0)), expected);
     TSearchRec f;
     long long total = 0;
     int count = 0;
+    std::vector<std::string> keys;
     for (int r = host::FindFirst("X:\\Many\\*.*", host::faAnyFile, f); r == 0;
          r = host::FindNext(f)) {
         if (f.Attr & host::faDirectory) continue;
         total += f.Size;
         ++count;
+        keys.push_back(host::NameKey(f.Name));
         EXPECT_EQ((f.Attr & host::faHidden) != 0, f.Name.size() > 0 && [&] {
             int i = std::atoi(f.Name.c_str() + 1);
             return dosMarked > 0 && i % 100 == 5;
@@ -359,6 +370,7 @@ TEST_F(FileSearch, LargeFolderYieldsEveryEntryOnce) {
     host::FindClose(f);
     EXPECT_EQ(count, 3000);
     EXPECT_EQ(total, 2999LL * 3000 / 2);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
 }
 
 // Searches nested inside a search, some abandoned half-way, as event handlers run them while a
@@ -384,6 +396,87 @@ TEST_F(FileSearch, NestedAndAbandonedSearchesOfLargeFolders) {
     }
     host::FindClose(outer);
     EXPECT_EQ(outerCount, 2000);
+}
+
+// Names in delivery order.
+std::vector<std::string> Delivered(const std::string& mask, int attr) {
+    std::vector<std::string> names;
+    TSearchRec f;
+    for (int r = host::FindFirst(mask, attr, f); r == 0; r = host::FindNext(f))
+        names.push_back(f.Name);
+    host::FindClose(f);
+    return names;
+}
+
+// The order of an NTFS directory index: names compared after upper-casing, code point by code
+// point, after "." and "..".
+TEST_F(FileSearch, EntriesComeInNameOrder) {
+    const std::vector<std::string> sorted = {"!a",
+                                             "1q",
+                                             "A",
+                                             "a.b",
+                                             "a1",
+                                             "aY",
+                                             "aZ",
+                                             "a_b",
+                                             "b",
+                                             "B2.txt",
+                                             "C",
+                                             "Hf",
+                                             "Zz",
+                                             "z\xC3\xA8"
+                                             "bre",
+                                             "[x",
+                                             "^c",
+                                             "_x",
+                                             "{y",
+                                             "~t",
+                                             "\xC3\x84rger",
+                                             "\xC3\x89"
+                                             "cole",
+                                             "\xC3\xA9t\xC3\xA9"};
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        if (*it == "aY")
+            FDir.mkdir("Order/aY/inner");  // folders take their place among the files
+        else
+            FDir.file("Order/" + *it, 1);
+    }
+    std::vector<std::string> expected = {".", ".."};
+    expected.insert(expected.end(), sorted.begin(), sorted.end());
+    EXPECT_EQ(Delivered("X:\\Order\\*.*", host::faAnyFile), expected);
+    // On a drive's root too, without the dots.
+    testsupport::DriveTableGuard root(
+        {{'R', host::DRIVE_FIXED, (FDir.path() / "Order").string(), ""}});
+    EXPECT_EQ(Delivered("R:\\*.*", host::faAnyFile), sorted);
+}
+
+// Twins found late in a large folder still come in order, each under a name of its own.
+TEST_F(FileSearch, TwinsComeUnderSubstituteNamesInOrder) {
+    for (int i = 0; i < 2000; ++i) FDir.file("Late/f" + std::to_string(1000 + i), 1);
+    FDir.file("Late/F2500", 2);
+    FDir.mkdir("Late/a\\b");
+    const std::vector<std::string> names = Delivered("X:\\Late\\*", 0);
+    ASSERT_EQ(names.size(), 2001u);
+    std::vector<std::string> keys;
+    for (const std::string& n : names) keys.push_back(host::NameKey(n));
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+    const std::string twin = *std::find_if(names.begin(), names.end(), [](const std::string& n) {
+        return n.find('~') != std::string::npos;
+    });
+    EXPECT_EQ(twin.rfind("f2500~", 0) == 0 || twin.rfind("F2500~", 0) == 0, true) << twin;
+    // The substitute reaches its own file, whatever the case it is written in.
+    TSearchRec f;
+    ASSERT_EQ(host::FindFirst("X:\\Late\\" + host::UpperCase(twin), 0, f), 0);
+    EXPECT_EQ(f.Name, twin);
+    EXPECT_EQ(f.Size, twin[0] == 'F' ? 2 : 1);
+    host::FindClose(f);
+    // A folder named with a backslash is entered through its substitute.
+    const std::vector<std::string> folders = Delivered("X:\\Late\\A*", host::faDirectory);
+    ASSERT_EQ(folders.size(), 1u);
+    FDir.file("Late/a\\b/inside.txt", 3);
+    EXPECT_EQ(Delivered("X:\\Late\\" + folders[0] + "\\*.txt", 0),
+              std::vector<std::string>{"inside.txt"});
 }
 
 TEST_F(FileSearch, ObserverSeesEveryFindFirst) {
