@@ -138,12 +138,14 @@ TEST_F(UnansweringDriveTest, EveryOperationGivesUpWithinTheBoundAndThenAtOnce) {
              return false;
          }},
         {'R', "existence test", [] { return !host::DirectoryExists("R:\\Docs"); }},
+        // A search reads its whole folder when it begins (it delivers the entries in name
+        // order): one begun before the server stopped answering ends as it would have.
         {'S', "search read on",
          [&begun] {
              int result = 0;
              while ((result = host::FindNext(begun)) == 0) {
              }
-             return result == ETIMEDOUT;
+             return result == ENOENT;
          }},
     };
     for (const Case& c : cases) {
