@@ -1,5 +1,8 @@
 #include "package_tree.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "Ludrane.h"
 #include "classes/registry.h"
 #include "component_module.h"
@@ -13,9 +16,29 @@ namespace {
 constexpr const char* kClassExport = "Ludrane_TSorvaneClass";
 constexpr const char* kClassName = "TSorvane";
 
+const host::TClassInfo& LinkedClass() {
+    return Ludrane::TSorvane::StaticClassType();
+}
+
+[[noreturn]] void RefuseAnotherCopy(const std::string& fileName) {
+    throw host::EPackageError(fileName + " is another copy of the package than " +
+                              ModuleFileOf(&LinkedClass()) + ", which the explorer runs on");
+}
+
+// Another file than the linked package would put a second copy of the component in the process
+// (and the explorer's calls would run the linked copy on the other's objects), so a file that is
+// plainly not the linked module is refused before it is loaded at all.
+void RefuseAnotherFileThanTheLinkedPackage(const std::string& fileName) {
+    if (fileName.find('/') == std::string::npos) return;  // found by the loader's search
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(fileName, ModuleFileOf(&LinkedClass()), error);
+    if (!error && !same) RefuseAnotherCopy(fileName);
+}
+
 }  // namespace
 
 PackageTree::PackageTree(const std::string& fileName) {
+    RefuseAnotherFileThanTheLinkedPackage(fileName);
     FModule = host::LoadPackage(fileName);
     try {
         using ClassOf = const host::TClassInfo* (*)();
@@ -23,13 +46,7 @@ PackageTree::PackageTree(const std::string& fileName) {
         if (!classOf || !classOf()) {
             throw host::EPackageError(fileName + " offers no class " + kClassName);
         }
-        // Another file than the linked package would put a second copy of the component in the
-        // process, and the explorer's calls would run the linked copy on the other's objects.
-        const host::TClassInfo& linked = Ludrane::TSorvane::StaticClassType();
-        if (classOf() != &linked) {
-            throw host::EPackageError(fileName + " is another copy of the package than " +
-                                      ModuleFileOf(&linked) + ", which the explorer runs on");
-        }
+        if (classOf() != &LinkedClass()) RefuseAnotherCopy(fileName);
         host::RegisterClass(*classOf());
         FClass = &host::FindClass(kClassName);
         if (FClass != classOf()) {

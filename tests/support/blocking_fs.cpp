@@ -204,6 +204,7 @@ BlockingFileSystem::BlockingFileSystem() {
     fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));
     const fuse_lowlevel_ops ops = BlockingFsOps::Table();
     fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, this);
+    fuse_opt_free_args(&args);  // the session keeps its own copies of what it parsed
     if (!session) {
         FError = "cannot create the FUSE session";
         return;
