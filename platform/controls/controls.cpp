@@ -211,11 +211,15 @@ bool TMessageRouter::eventFilter(QObject* watched, QEvent* event) {
     return !delivery.PassOn;
 }
 
+int TMessageRouter::FDeliveries = 0;
+
 TMessageRouter::TScope::TScope(TMessageRouter* router) : FRouter(router) {
+    ++FDeliveries;
     if (router) ++router->FDepth;
 }
 
 TMessageRouter::TScope::~TScope() {
+    --FDeliveries;
     if (!FRouter) return;
     if (--FRouter->FDepth == 0 && FRouter->FPendingDelete) FRouter->FPendingDelete->deleteLater();
 }
@@ -231,7 +235,18 @@ TControl::~TControl() {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
         FParent = nullptr;
     }
-    delete FWidget.data();
+    QWidget* widget = FWidget.data();
+    if (!widget) return;
+    if (TMessageRouter::Delivering()) {
+        // Qt may be inside this widget's window right now (painting it, or delivering to one
+        // of its children): the widget goes once Qt has returned from there. It keeps its
+        // parent meanwhile (Qt may be mapping it into the window); a parent window destroyed
+        // meanwhile waits in the same way.
+        widget->hide();
+        widget->deleteLater();
+    } else {
+        delete widget;
+    }
 }
 
 void TControl::AttachWidget(QWidget* widget) {
@@ -346,7 +361,6 @@ TWinControl::~TWinControl() {
         // Destroyed by a handler of one of its own events: Qt is still inside the widget.
         if (QWidget* widget = ReleaseWidget()) {
             widget->hide();
-            widget->setParent(nullptr);  // out of a parent window that may go first
             router->DeleteWidgetWhenIdle(widget);
         }
     }

@@ -5,7 +5,9 @@
 // It also tracks how deep the control is in delivering its own events and signals. A control
 // destroyed while that depth is above zero leaves its widget (and this router, a child of the
 // widget) alive until the outermost delivery has returned, so no frame on the stack reaches
-// freed memory; the widget is then deleted through the event loop.
+// freed memory; the widget is then deleted through the event loop. A control destroyed while
+// any other control delivers (a handler of the tree destroying the form that holds it, in the
+// middle of painting that form) leaves its widget to the event loop as well.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +24,8 @@ class TMessageRouter : public QObject {
     void Watch(QWidget* widget);
     TWinControl* Control() const { return FControl; }
     bool Busy() const { return FDepth > 0; }
+    // Some control, any control, is delivering an event or a signal to its handlers.
+    static bool Delivering() { return FDeliveries > 0; }
     // The control is going: events are no longer delivered to it; input to its widget is
     // swallowed from now on.
     void Detach();
@@ -59,6 +63,7 @@ class TMessageRouter : public QObject {
     QPointer<QWidget> FPendingDelete;
     TDelivery* FCurrent = nullptr;
     int FDepth = 0;
+    static int FDeliveries;  // over all routers
     // The last mouse event seen on a child widget, to recognise its propagated copy on the
     // frame.
     int FLastMouseType = 0;

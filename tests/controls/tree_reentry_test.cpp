@@ -195,3 +195,29 @@ TEST_F(ShownTree, OtherButtonsLeaveTheSelectionALeftReleaseActsOn) {
     QTest::keyClick(Tree->View(), Qt::Key_Down);
     EXPECT_EQ(Tree->Selected(), Node("B"));
 }
+
+// Qt paints the whole window in one pass; a handler of the tree's paint that destroys the form
+// (and the other controls on it) must leave every widget of that window to Qt until it is done.
+TEST_F(ShownTree, ClosingTheFormWhileItPaintsIsSafe) {
+    AddSampleNodes();
+    auto* other = new TProbeTree(Form);
+    other->SetParent(Form);
+    other->SetBounds(150, 0, 150, 400);
+    QPointer<QWidget> window = Form->Widget();
+    QPointer<QTreeView> otherView = other->View();
+    bool closed = false;
+    Tree->BeforeInherited = [&](host::TMessage& m) {
+        if (m.Msg != host::WM_PAINT || closed) return false;
+        closed = true;
+        delete Form;
+        Form = nullptr;
+        Tree = nullptr;
+        return true;
+    };
+    window->repaint();
+    EXPECT_TRUE(closed);
+    ASSERT_FALSE(otherView.isNull());  // deleted once Qt has finished with the window
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(otherView.isNull());
+}
