@@ -4,8 +4,9 @@
 // message processing of a rebuild, of an expansion's fills and of the click handling. Nothing
 // may touch freed memory (the sanitizer builds see it), hang, or leave the tree inconsistent.
 //
-// LUDRANE_TORTURE_SEED=N replays one seed; LUDRANE_TORTURE_SEEDS and LUDRANE_TORTURE_STEPS
-// make a longer run; LUDRANE_TORTURE_TRACE=1 prints every action as it runs.
+// LUDRANE_TORTURE_SEED=N replays seed N (and is the first seed when LUDRANE_TORTURE_SEEDS is
+// given too); LUDRANE_TORTURE_SEEDS and LUDRANE_TORTURE_STEPS make a longer run;
+// LUDRANE_TORTURE_TRACE=1 prints every action as it runs.
 #include <QApplication>
 #include <QPointer>
 #include <cinttypes>
@@ -30,6 +31,42 @@ uint64_t EnvNumber(const char* name, uint64_t fallback) {
     const char* value = std::getenv(name);
     if (!value || !*value) return fallback;
     return std::strtoull(value, nullptr, 10);
+}
+
+// The control with a handler on its messages, run before the component's own handling (which
+// is skipped once the handler destroyed the control).
+class TTortureSorvane : public TSorvane {
+  public:
+    using TSorvane::TSorvane;
+    ~TTortureSorvane() override { *FAlive = false; }
+    std::function<void(uint32_t)> OnMessage;
+
+    void WndProc(host::TMessage& Message) override {
+        if (OnMessage) {
+            const auto alive = FAlive;
+            const auto handler = OnMessage;
+            handler(Message.Msg);
+            if (!*alive) return;
+        }
+        TSorvane::WndProc(Message);
+    }
+
+  private:
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
+
+bool ActsOn(uint32_t message) {
+    switch (message) {
+        case host::WM_LBUTTONDOWN:
+        case host::WM_LBUTTONUP:
+        case host::WM_RBUTTONDOWN:
+        case host::WM_KEYDOWN:
+        case host::WM_SETFOCUS:
+        case host::WM_PAINT:
+            return true;
+        default:
+            return false;
+    }
 }
 
 class Torture : public SorvaneTest {
@@ -112,7 +149,7 @@ class Torture : public SorvaneTest {
         }
         if (!Tree) {
             fs::current_path(ImagesDir);
-            Tree = new TSorvane(Form);
+            Tree = new TTortureSorvane(Form);
             Tree->SetParent(Form);
             Tree->SetBounds(0, 0, 300, 360);
             Tree->SetVisible(true);
@@ -136,6 +173,9 @@ class Torture : public SorvaneTest {
         Tree->OnClick = [this](host::TObject*) { Act("OnClick"); };
         Tree->SetOnChangeDirectory([this](host::String) { Act("OnChangeDirectory"); });
         Tree->SetOnDriveNotAvailable([this](host::String) { Act("OnDriveNotAvailable"); });
+        Tree->OnMessage = [this](uint32_t message) {
+            if (ActsOn(message) && Chance(30)) Act("WndProc");
+        };
     }
 
     // A handler: now and then does something at once, posts something, or raises.
@@ -465,18 +505,16 @@ class Torture : public SorvaneTest {
     std::string LastSearch;
     SearchLog Searches;
     host::TForm* Form = nullptr;
-    TSorvane* Tree = nullptr;
+    TTortureSorvane* Tree = nullptr;
     host::TListView* List = nullptr;
 };
 
 TEST_F(Torture, RandomHandlersAndInputNeverBreakTheTree) {
     const uint64_t steps = EnvNumber("LUDRANE_TORTURE_STEPS", DefaultSteps);
-    uint64_t first = 1;
-    uint64_t seeds = EnvNumber("LUDRANE_TORTURE_SEEDS", DefaultSeeds);
-    if (const char* one = std::getenv("LUDRANE_TORTURE_SEED"); one && *one) {
-        first = EnvNumber("LUDRANE_TORTURE_SEED", 1);
-        seeds = 1;
-    }
+    const char* chosen = std::getenv("LUDRANE_TORTURE_SEED");
+    const bool replay = chosen && *chosen;
+    const uint64_t first = EnvNumber("LUDRANE_TORTURE_SEED", 1);
+    const uint64_t seeds = EnvNumber("LUDRANE_TORTURE_SEEDS", replay ? 1 : DefaultSeeds);
     for (uint64_t seed = first; seed < first + seeds && !HasFatalFailure(); ++seed) {
         // Printed before the run, so that a sanitizer's report names the seed to replay.
         std::fprintf(stderr,
