@@ -1,5 +1,8 @@
 #include "kernel/drives.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -157,13 +160,27 @@ void SortByLetter(std::vector<TDriveEntry>& drives) {
     });
 }
 
-// LUDRANE_DRIVES when set, else the mounts. A table file that cannot be read is reported once on
-// standard error and the mounts are used, so that a wrong setting leaves the program usable.
+String& StartDirectoryStore() {
+    static String folder = [] {
+        char buffer[PATH_MAX];
+        return getcwd(buffer, sizeof buffer) ? String(buffer) : String();
+    }();
+    return folder;
+}
+
+// Read while the program loads, before it can change its directory.
+const bool gStartDirectoryKnown = !StartDirectoryStore().empty();
+
+// LUDRANE_DRIVES when set, else the mounts. A relative file name means a file in the directory
+// the program started in. A table file that cannot be read is reported once on standard error
+// and the mounts are used, so that a wrong setting leaves the program usable.
 std::vector<TDriveEntry> LoadConfiguredTable() {
     const char* file = std::getenv("LUDRANE_DRIVES");
     if (file && *file) {
+        String path = file;
+        if (path[0] != '/' && gStartDirectoryKnown) path = StartDirectory() + "/" + path;
         try {
-            return LoadDriveTableFile(file);
+            return LoadDriveTableFile(path);
         } catch (const Exception& e) {
             std::fprintf(stderr, "ludrane: %s; using the mounted file systems instead\n", e.what());
         }
@@ -172,6 +189,10 @@ std::vector<TDriveEntry> LoadConfiguredTable() {
 }
 
 }  // namespace
+
+const String& StartDirectory() {
+    return StartDirectoryStore();
+}
 
 std::vector<TDriveEntry> ParseDriveTable(const String& text, const String& fileName) {
     std::vector<TDriveEntry> drives;
@@ -206,8 +227,7 @@ std::vector<TDriveEntry> LoadDriveTableFile(const String& fileName) {
 }
 
 std::vector<TDriveEntry> DefaultDriveTable() {
-    return DrivesFromMounts(ReadMountTable("/proc/self/mountinfo"), "/sys/block",
-                            "/dev/disk/by-label");
+    return DrivesFromMounts(ReadMountTable(kMountInfoFile), kSysDevBlock, kByLabel);
 }
 
 const std::vector<TDriveEntry>& DriveTable() {

@@ -31,11 +31,15 @@ std::vector<TDriveEntry> LoadDriveTableFile(const String& fileName);  // EFOpenE
 std::vector<TDriveEntry> DefaultDriveTable();                         // from /proc/self/mountinfo
 
 // The current table, sorted by letter: set by SetDriveTable, else read once from LUDRANE_DRIVES
-// or the mounts. A LUDRANE_DRIVES file that cannot be read or parsed is reported once on standard
-// error and the mounts are used instead.
+// or the mounts. A relative LUDRANE_DRIVES names a file in the directory the program started in
+// (StartDirectory), wherever it has gone since. A LUDRANE_DRIVES file that cannot be read or
+// parsed is reported once on standard error and the mounts are used instead.
 const std::vector<TDriveEntry>& DriveTable();
 void SetDriveTable(std::vector<TDriveEntry> drives);
 void ResetDriveTable();  // forget the table; the next use reads LUDRANE_DRIVES or the mounts again
+
+// The working directory the program had when it was loaded.
+const String& StartDirectory();
 
 // The entry of a letter (either case), or none.
 const TDriveEntry* FindDrive(char letter);

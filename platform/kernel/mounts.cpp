@@ -1,8 +1,10 @@
 #include "kernel/mounts.h"
 
+#include <blkid/blkid.h>
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -107,14 +109,6 @@ String ReadFirstLine(const String& file) {
     return line;
 }
 
-// The kernel's removable flag of a block device, or of the disk a partition belongs to.
-bool IsRemovableDevice(const String& sysDevBlock, const String& device) {
-    String folder = sysDevBlock + "/" + device;
-    String flag = ReadFirstLine(folder + "/removable");
-    if (flag.empty()) flag = ReadFirstLine(folder + "/../removable");
-    return flag == "1";
-}
-
 String RealPath(const String& path) {
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) ? String(resolved) : path;
@@ -133,15 +127,53 @@ std::map<String, String> ReadLabels(const String& byLabel) {
     return labels;
 }
 
-// "//server/share" and "server:/export/share" -> "share".
+}  // namespace
+
+std::optional<bool> RemovableFlag(const String& sysDevBlock, const String& device) {
+    if (device.empty() || device.find('/') != String::npos) return std::nullopt;
+    const String folder = sysDevBlock + "/" + device;
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    // A partition has no flag of its own; ".." from its folder is the disk's.
+    String flag = ReadFirstLine(folder + "/removable");
+    if (flag.empty()) flag = ReadFirstLine(folder + "/../removable");
+    return flag == "1";
+}
+
+String FileSystemLabel(const String& device) {
+    blkid_probe probe = blkid_new_probe_from_filename(device.c_str());
+    if (!probe) return String();
+    blkid_probe_enable_superblocks(probe, 1);
+    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL);
+    String label;
+    const char* value = nullptr;
+    size_t length = 0;
+    if (blkid_do_safeprobe(probe) == 0 &&
+        blkid_probe_lookup_value(probe, "LABEL", &value, &length) == 0 && value)
+        label.assign(value, strnlen(value, length));
+    blkid_free_probe(probe);
+    return label;
+}
+
 String ShareName(const String& source) {
     String s = source;
     while (s.size() > 1 && s.back() == '/') s.pop_back();
+    if (s.size() > 2 && (s.compare(0, 2, "//") == 0 || s.compare(0, 2, "\\\\") == 0)) {
+        // A Windows-style share: the name after the server, whatever folder of it is mounted.
+        const char* separators = s[0] == '/' ? "/" : "\\";
+        size_t server = s.find_first_of(separators, 2);
+        if (server == String::npos) return s.substr(2);
+        size_t end = s.find_first_of(separators, server + 1);
+        return s.substr(server + 1, end == String::npos ? String::npos : end - server - 1);
+    }
     size_t cut = s.find_last_of("/:");
-    return cut == String::npos ? s : s.substr(cut + 1);
+    if (cut == String::npos) return s;
+    if (cut + 1 < s.size()) return s.substr(cut + 1);
+    // "host:" exports its whole tree: the host names it.
+    String host = s.substr(0, cut);
+    size_t at = host.find('@');
+    return at == String::npos ? host : host.substr(at + 1);
 }
-
-}  // namespace
 
 std::vector<TMount> ParseMountInfo(const String& text) {
     std::vector<TMount> mounts;
@@ -177,8 +209,9 @@ std::vector<TDriveEntry> DrivesFromMounts(const std::vector<TMount>& mounts,
     const std::map<String, String> labels = ReadLabels(byLabel);
     auto labelOf = [&](const TMount& m) -> String {
         if (m.Source.empty() || m.Source[0] != '/') return String();
-        auto found = labels.find(RealPath(m.Source));
-        return found == labels.end() ? String() : found->second;
+        const String device = RealPath(m.Source);
+        auto found = labels.find(device);
+        return found == labels.end() ? FileSystemLabel(device) : found->second;
     };
 
     // A mount point mounted over keeps its place but takes the later mount.
@@ -215,7 +248,7 @@ std::vector<TDriveEntry> DrivesFromMounts(const std::vector<TMount>& mounts,
         } else if (IsOpticalFs(m.FsType)) {
             d.Type = DRIVE_CDROM;
             d.Label = labelOf(m);
-        } else if (blockDevice && IsRemovableDevice(sysDevBlock, m.Device)) {
+        } else if (blockDevice && RemovableFlag(sysDevBlock, m.Device).value_or(false)) {
             d.Type = DRIVE_REMOVABLE;
             d.Label = labelOf(m);
         } else if (IsUserMountPoint(m.MountPoint) && blockDevice) {

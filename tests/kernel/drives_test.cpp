@@ -1,9 +1,14 @@
 #include "kernel/drives.h"
 
 #include <gtest/gtest.h>
+#include <libgen.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "kernel/mounts.h"
@@ -103,6 +108,29 @@ TEST(DriveTable, LoadsFromTheEnvironmentOnce) {
         unsetenv("LUDRANE_DRIVES");
 }
 
+TEST(DriveTable, ARelativeTableFileIsInTheDirectoryTheProgramStartedIn) {
+    testsupport::TempDir dir;
+    testsupport::DriveTableGuard guard({});
+    const std::string file = dir.str() + "/drives.txt";
+    std::ofstream(file) << "Q: remote " << dir.str() << " Share\n";
+    const std::string relative = std::filesystem::relative(file, host::StartDirectory()).string();
+    ASSERT_NE(relative[0], '/');
+    const char* saved = std::getenv("LUDRANE_DRIVES");
+    const std::string savedValue = saved ? saved : "";
+    setenv("LUDRANE_DRIVES", relative.c_str(), 1);
+    ASSERT_EQ(chdir(dir.mkdir("elsewhere").c_str()), 0);
+
+    host::ResetDriveTable();
+    testing::internal::CaptureStderr();
+    const std::string table = Describe(host::DriveTable());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(table, "Q 4 [" + dir.str() + "] [Share]\n");
+    if (saved)
+        setenv("LUDRANE_DRIVES", savedValue.c_str(), 1);
+    else
+        unsetenv("LUDRANE_DRIVES");
+}
+
 TEST(DefaultDrives, FromTheMountTable) {
     testsupport::TempDir dir;
     // A fake /sys/dev/block: 8:16 is a removable stick with partition 8:17; 8:0 a fixed disk.
@@ -157,6 +185,91 @@ TEST(DefaultDrives, FromTheMountTable) {
               "G 6 [/mnt/ram] []\n"
               "H 3 [/mnt/data] []\n"
               "I 4 [/srv/share] [Public]\n");
+}
+
+// Runs "mke2fs" to make a small file-system image with a label; false where it is missing.
+bool MakeLabelledImage(const std::string& file, const std::string& label) {
+    const std::string command = "truncate -s 1M '" + file + "' && mke2fs -q -t ext2 -L '" + label +
+                                "' -F '" + file + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST(DefaultDrives, LabelsFromByLabelElseFromTheFileSystemAndSharesForNetworkDrives) {
+    testsupport::TempDir dir;
+    const std::string image = dir.str() + "/stick.img";
+    if (!MakeLabelledImage(image, "Holiday Pics")) GTEST_SKIP() << "mke2fs cannot make an image";
+    const std::string other = dir.str() + "/other.img";
+    ASSERT_TRUE(MakeLabelledImage(other, "Ignored"));
+    dir.mkdir("labels");
+    ASSERT_EQ(symlink(other.c_str(), (dir.str() + "/labels/By\\x20Name").c_str()), 0);
+    dir.file("blank.img", 4096);
+    const std::string mountinfo = "28 1 8:1 / / rw - ext4 " + dir.str() +
+                                  "/blank.img rw\n"
+                                  "33 28 8:17 / /media/usb rw - ext2 " +
+                                  image +
+                                  " rw\n"
+                                  "34 28 8:18 / /media/other rw - ext2 " +
+                                  other +
+                                  " rw\n"
+                                  "35 28 8:19 / /media/gone rw - ext2 /nonexistent/sdz1 rw\n"
+                                  "40 28 0:43 / /srv/dept rw - cifs //fileserver/Public/Dept rw\n";
+    const auto mounts = host::ParseMountInfo(mountinfo);
+    const std::string expected =
+        "C 3 [/] []\n"
+        "D 3 [/media/usb] [Holiday Pics]\n"
+        "E 3 [/media/other] [By Name]\n"
+        "F 3 [/media/gone] []\n"
+        "G 4 [/srv/dept] [Public]\n";
+    EXPECT_EQ(Describe(host::DrivesFromMounts(mounts, dir.str() + "/block", dir.str() + "/labels")),
+              expected);
+    // Without by-label links every label comes from its file system.
+    std::string unlinked = expected;
+    unlinked.replace(unlinked.find("By Name"), 7, "Ignored");
+    EXPECT_EQ(Describe(host::DrivesFromMounts(mounts, dir.str() + "/block", dir.str() + "/none")),
+              unlinked);
+}
+
+TEST(DefaultDrives, ShareNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"//fileserver/Public", "Public"},
+        {"//fileserver/Public/Dept/", "Public"},
+        {"\\\\srv\\share\\sub", "share"},
+        {"//server", "server"},
+        {"server:/export/projects", "projects"},
+        {"me@host:", "host"},
+        {"host:/", "host"},
+    };
+    for (const auto& [source, share] : cases) EXPECT_EQ(host::ShareName(source), share) << source;
+}
+
+// The real default table on this machine's own /proc, /sys and devices.
+TEST(DefaultDrives, ThisMachinesRootDeviceIsFoundAndClassified) {
+    const std::vector<host::TMount> mounts = host::ReadMountTable(host::kMountInfoFile);
+    const host::TMount* root = nullptr;
+    for (const host::TMount& m : mounts)
+        if (m.MountPoint == "/") root = &m;
+    ASSERT_NE(root, nullptr);
+    if (root->Source.empty() || root->Source[0] != '/')
+        GTEST_SKIP() << "the root file system (" << root->FsType << " from " << root->Source
+                     << ") lies on no block device here";
+    const std::optional<bool> removable = host::RemovableFlag(host::kSysDevBlock, root->Device);
+    ASSERT_TRUE(removable.has_value()) << root->Device << " is not in " << host::kSysDevBlock;
+    // The same device found by its name: the disk's flag, for a partition its disk's.
+    char device[PATH_MAX];
+    ASSERT_NE(realpath(root->Source.c_str(), device), nullptr) << root->Source;
+    const std::string byName = std::string("/sys/class/block/") + basename(device);
+    std::string flag;
+    std::ifstream(byName + "/removable") >> flag;
+    if (flag.empty()) std::ifstream(byName + "/../removable") >> flag;
+    EXPECT_EQ(*removable, flag == "1") << byName;
+    EXPECT_FALSE(host::RemovableFlag("/sys/block", root->Device).has_value());
+
+    std::vector<TDriveEntry> drives = host::DefaultDriveTable();
+    ASSERT_FALSE(drives.empty());
+    EXPECT_EQ(drives.front().Folder, "/");
+    if (access(host::kByLabel, F_OK) != 0) {
+        EXPECT_EQ(drives.front().Label, host::FileSystemLabel(device));
+    }
 }
 
 TEST(DefaultDrives, ThisMachineHasItsRootAsC) {
