@@ -171,6 +171,7 @@ struct TFolderIndex {
     // folded -> as spelled: a name that keeps its own name in a search, else the smallest
     std::unordered_map<String, String> Names;
     std::unordered_map<String, String> Substitutes;  // order key of a substitute -> its entry
+    std::unordered_map<String, String> Backslashed;  // a name holding a backslash -> substitute
 };
 
 class TFolderIndexCache {
@@ -192,6 +193,16 @@ class TFolderIndexCache {
             found = Lookup(index, key, folded);
         }
         return found;
+    }
+
+    // The substitute of an entry of folder whose name holds a backslash, or empty.
+    String SubstituteOf(const String& folder, const String& name) {
+        struct stat st;
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return String();
+        std::lock_guard<std::mutex> guard(FLock);
+        const TFolderIndex& index = Current(folder, st);
+        auto found = index.Backslashed.find(name);
+        return found != index.Backslashed.end() ? found->second : String();
     }
 
   private:
@@ -228,6 +239,7 @@ class TFolderIndexCache {
         index.BuiltAt = std::time(nullptr);
         index.Names.clear();
         index.Substitutes.clear();
+        index.Backslashed.clear();
         TNames names;
         DIR* dir = opendir(index.Folder.c_str());
         if (!dir) return;
@@ -251,6 +263,8 @@ class TFolderIndexCache {
         for (TSubstitute& s : SubstituteNames(nameViews, keyViews)) {
             renamed[s.Index] = true;
             index.Substitutes.emplace(NameKey(s.Name), names[s.Index]);
+            if (names[s.Index].find('\\') != String::npos)
+                index.Backslashed.emplace(names[s.Index], s.Name);
         }
         // Of names equal apart from case, a plain name goes to one that keeps its own name in a
         // search, the smallest of them.
@@ -341,6 +355,20 @@ int ChangeWorkingDirectory(const THostPath& target) {
     return fchdir(opened->Fd) == 0 ? 0 : errno;
 }
 
+// The drive path of names below a drive's root: a name holding a backslash is written as its
+// substitute, so that the path leads back to the same folder.
+String DrivePathOf(char drive, const String& root, const TNames& names) {
+    String path = String(1, drive) + ":\\";
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i) path += '\\';
+        String substitute;
+        if (names[i].find('\\') != String::npos)
+            substitute = FolderIndexCache().SubstituteOf(Join(root, names, i), names[i]);
+        path += substitute.empty() ? names[i] : substitute;
+    }
+    return path;
+}
+
 // Appends the names of a drive path's rest ("a\b\..\c") to names: "." and ".." lexically,
 // never above the root. Returns how many of the names at the start were kept.
 size_t AppendLexically(TNames& names, const String& rest) {
@@ -423,13 +451,7 @@ std::optional<THostPath> ResolveDrivePath(const String& path, int& error) {
     result.Path = Join(place.Root, place.Names, place.Names.size());
     result.Drive = place.Drive;
     result.IsRoot = place.Names.empty();
-    if (place.Drive) {
-        result.DrivePath = String(1, place.Drive) + ":\\";
-        for (size_t i = 0; i < place.Names.size(); ++i) {
-            if (i) result.DrivePath += '\\';
-            result.DrivePath += place.Names[i];
-        }
-    }
+    if (place.Drive) result.DrivePath = DrivePathOf(place.Drive, place.Root, place.Names);
     return result;
 }
 
@@ -447,12 +469,7 @@ String CurrentDirectoryPath() {
     TPlace place = CurrentPlace();
     if (!place.Known) return String();
     if (!place.Drive) return Join("/", place.Names, place.Names.size());
-    String path = String(1, place.Drive) + ":\\";
-    for (size_t i = 0; i < place.Names.size(); ++i) {
-        if (i) path += '\\';
-        path += place.Names[i];
-    }
-    return path;
+    return DrivePathOf(place.Drive, place.Root, place.Names);
 }
 
 }  // namespace host

@@ -8,6 +8,10 @@
 // drive's root, "C:name" is relative to the current directory when that lies on C:. '/' separates
 // names as '\' does. Names that match nothing are kept as given. When the current directory
 // lies on no drive, such paths are host paths below it (and "\dir" below "/").
+// A substitute name that the file search delivers for an entry a drive path cannot tell apart
+// or express (kernel/names.h) resolves to exactly that entry, whatever its letter case; a
+// drive path given back (DrivePath, the current directory) writes a name holding a backslash
+// as its substitute.
 #include <optional>
 
 #include "rtl/strings.h"

@@ -120,6 +120,10 @@ TEST_F(DrivePaths, SubstituteNamesReachTheirOwnEntries) {
     for (const Case& c : cases) EXPECT_EQ(Host(c.drivePath), c.host) << c.drivePath;
     EXPECT_EQ(host::SetCurrentDirectoryPath("X:\\Twins\\" + captioned), 0);
     EXPECT_EQ(fs::current_path(), FRoot + "/Twins/HOLIDAY");
+    // The current directory, given back as a drive path, leads to the same folder.
+    EXPECT_EQ(host::SetCurrentDirectoryPath("X:\\Twins\\" + backslash), 0);
+    EXPECT_EQ(host::CurrentDirectoryPath(), "X:\\Twins\\" + backslash);
+    EXPECT_EQ(host::ResolveDrivePath(host::CurrentDirectoryPath())->Path, FRoot + "/Twins/a\\b");
 }
 
 TEST_F(DrivePaths, MissingDrivesAndMedia) {
