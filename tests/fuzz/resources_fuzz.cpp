@@ -39,6 +39,12 @@ bool SameInfo(const host::TPackageInfo& a, const host::TPackageInfo& b) {
     return true;
 }
 
+bool SameVersion(const host::TVersionInfo& a, const host::TVersionInfo& b) {
+    return a.FileVersion == b.FileVersion && a.ProductVersion == b.ProductVersion &&
+           a.StringTableKey == b.StringTableKey && a.Strings == b.Strings &&
+           a.Language == b.Language && a.CodePage == b.CodePage;
+}
+
 // Runs a decoder, allowing only its documented failure.
 template <typename F>
 void Decode(const char* what, F&& decode) {
@@ -67,6 +73,8 @@ void DecodeBlock(const std::string& bytes) {
     Decode("version", [&] {
         const host::TVersionInfo v = host::DecodeVersionInfo(bytes);
         host::VersionText(v.FileVersion);
+        if (!SameVersion(host::DecodeVersionInfo(host::EncodeVersionInfo(v)), v))
+            fuzz::Fail(kTarget, "a version block changes when encoded again");
     });
 }
 
