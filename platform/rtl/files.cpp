@@ -704,7 +704,9 @@ void SplitMask(const String& path, String& folder, String& pattern) {
         folder = path.substr(0, cut + 1);
         pattern = path.substr(cut + 1);
     } else if (path.size() >= 2 && path[1] == ':') {
-        folder = path.substr(0, 2);
+        // "C:*.*" searches the current directory when it lies on C:, as "C:name" names an
+        // entry there; "C:" alone would be the root.
+        folder = path.substr(0, 2) + ".";
         pattern = path.substr(2);
     } else {
         folder = ".";

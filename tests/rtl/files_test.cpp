@@ -502,6 +502,11 @@ TEST_F(FileSearch, ChDirChangesTheProcessDirectory) {
     EXPECT_EQ(host::GetCurrentDir(), "X:\\Work");
     // Relative searches go from the current directory.
     EXPECT_EQ(Names(Scan("*.txt", 0)), (std::set<std::string>{"plain.txt", "readonly.txt"}));
+    EXPECT_EQ(Names(Scan("x:*.txt", 0)), (std::set<std::string>{"plain.txt", "readonly.txt"}));
+    host::SetDriveTable({{'X', host::DRIVE_FIXED, FDir.str(), ""},
+                         {'W', host::DRIVE_FIXED, (FDir.path() / "Work").string(), ""}});
+    EXPECT_EQ(Names(Scan("X:*.*", host::faDirectory)), (std::set<std::string>{"Work"}))
+        << "the current directory lies on W:, so X: is searched from its root";
     EXPECT_TRUE(host::FileExists("PLAIN.TXT"));
     EXPECT_FALSE(host::FileExists("Sub"));
     EXPECT_TRUE(host::DirectoryExists("sub"));
