@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "controls/forms.h"
+#include "controls/router.h"
 
 namespace host {
 
@@ -79,6 +80,9 @@ TScreen* Screen = &TheScreen();
 
 void TApplication::ProcessMessages() {
     if (!QCoreApplication::instance()) return;
+    // A handler of a paint message runs while Qt paints the window: handling events there
+    // would paint it again inside its own painting.
+    if (TMessageRouter::Painting()) return;
     constexpr auto passInterval = std::chrono::milliseconds(1);
     if (std::chrono::steady_clock::now() - FLastPass < passInterval) {
         QCoreApplication::sendPostedEvents();  // a lock and a look when nothing is posted

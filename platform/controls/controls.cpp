@@ -194,7 +194,10 @@ bool TMessageRouter::eventFilter(QObject* watched, QEvent* event) {
         // delivery is current again.
         TDelivery* outer = std::exchange(FCurrent, &delivery);
         QPointer<TMessageRouter> self(this);
+        const bool paint = message.Msg == WM_PAINT;
+        FPaintings += paint;
         auto restore = qScopeGuard([&] {
+            FPaintings -= paint;
             if (self) self->FCurrent = outer;
         });
         try {
@@ -212,6 +215,7 @@ bool TMessageRouter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int TMessageRouter::FDeliveries = 0;
+int TMessageRouter::FPaintings = 0;
 
 TMessageRouter::TScope::TScope(TMessageRouter* router) : FRouter(router) {
     ++FDeliveries;

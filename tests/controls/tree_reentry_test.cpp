@@ -221,3 +221,24 @@ TEST_F(ShownTree, ClosingTheFormWhileItPaintsIsSafe) {
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(otherView.isNull());
 }
+
+TEST_F(ShownTree, ProcessMessagesInsideAPaintHandlerWaitsUntilThePaintIsDone) {
+    AddSampleNodes();
+    bool ran = false;
+    bool ranInsidePaint = true;
+    bool painted = false;
+    Tree->BeforeInherited = [&](host::TMessage& m) {
+        if (m.Msg != host::WM_PAINT || painted) return false;
+        painted = true;
+        QMetaObject::invokeMethod(
+            qApp, [&] { ran = true; }, Qt::QueuedConnection);
+        host::Application->ProcessMessages();
+        ranInsidePaint = ran;
+        return false;
+    };
+    Form->Widget()->repaint();
+    ASSERT_TRUE(painted);
+    EXPECT_FALSE(ranInsidePaint);
+    host::Application->ProcessMessages();
+    EXPECT_TRUE(ran);
+}
