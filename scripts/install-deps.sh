@@ -9,11 +9,11 @@
 # Debian and Ubuntu (used here): the lists below.
 # Fedora:   cmake gcc-c++ make pkgconf qt6-qtbase-devel gtest-devel gmock-devel
 #           google-benchmark-devel fuse3 fuse3-devel libblkid-devel glibc-locale-source
-#           xorg-x11-server-Xvfb xdotool; clang compiler-rt
+#           xorg-x11-server-Xvfb xdotool; clang compiler-rt llvm
 # Arch:     cmake gcc make pkgconf qt6-base gtest benchmark fuse3 util-linux-libs
-#           xorg-server-xvfb xdotool; clang compiler-rt
+#           xorg-server-xvfb xdotool; clang compiler-rt llvm
 # openSUSE: cmake gcc-c++ make pkgconf qt6-base-devel gtest benchmark-devel fuse3 fuse3-devel
-#           libblkid-devel glibc-locale xorg-x11-server-Xvfb xdotool; clang compiler-rt
+#           libblkid-devel glibc-locale xorg-x11-server-Xvfb xdotool; clang compiler-rt llvm
 set -euo pipefail
 
 # Build: compiler, CMake, Qt 6 widgets, GoogleTest, the benchmark library, FUSE and blkid.
@@ -22,8 +22,9 @@ packages=(cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev libbe
 # Tests: locale sources for the locales the tests build with localedef; a virtual X display
 # and input for the test that drives the explorer under a real X server.
 packages+=(locales xvfb xdotool)
-# The sanitizer and fuzzer build uses clang with its run-time libraries.
-if [ "${LUDRANE_WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
+# The sanitizer and fuzzer build uses clang with its run-time libraries; llvm brings
+# llvm-symbolizer, without which sanitizer reports show bare addresses.
+if [ "${LUDRANE_WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev llvm); fi
 # Debian packages: dpkg-shlibdeps (dpkg-dev, which finds binaries with file), the .desktop
 # entry's validator.
 if [ "${LUDRANE_WITH_PACKAGING:-0}" = 1 ]; then packages+=(dpkg-dev file desktop-file-utils); fi
