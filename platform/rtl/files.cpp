@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -267,11 +268,30 @@ struct TEntry {
 };
 
 constexpr size_t kFirstChunks[] = {4, 60, 1000};  // then the rest at once
+constexpr size_t kTrimFrom = 20000;               // entries
+
+// A named entry in the order: the eight key bytes after the folder's common key prefix, as one
+// number, decide most comparisons without reading the keys.
+struct TSortItem {
+    uint64_t Prefix;
+    uint32_t Index;
+};
 
 }  // namespace
 
 struct TSearchState {
-    ~TSearchState() { Close(); }
+    ~TSearchState() {
+        Close();
+        // Once the allocator has seen large blocks freed it keeps such blocks in its heap: the
+        // entries of a large folder are given back to the system when the search ends, so that
+        // they do not stay in the process's memory.
+        if (Entries.size() < kTrimFrom) return;
+        std::vector<TEntry>().swap(Entries);
+        std::vector<TSortItem>().swap(Order);
+        String().swap(Names);
+        String().swap(Keys);
+        malloc_trim(0);
+    }
     void Close() {
         if (Dir) closedir(Dir);
         Dir = nullptr;
@@ -284,8 +304,11 @@ struct TSearchState {
     String ParentFolder;  // host path of its parent, for ".."
     TNameMask Mask{"*"};
     int Attr = 0;
-    bool ReadDos = false;  // the folder's file system can hold the DOS attribute
-    int FolderDos = 0;     // the folder's own DOS bits, for "."
+    // Whether the folder's file system can hold the DOS attribute, found out with the folder's
+    // own DOS bits (for ".") when the first DOS bits are asked for.
+    bool DosProbed = false;
+    bool ReadDos = false;
+    int FolderDos = 0;
 
     String Names;  // names and substitutes, one after the other, each NUL-terminated
     String Keys;   // order keys, one after the other
@@ -294,7 +317,8 @@ struct TSearchState {
     size_t DotsDone = 0;
     // Indexes of the named entries: [0, Next) delivered, [Next, SortedEnd) in order, the rest in
     // no order yet but each after every one before SortedEnd.
-    std::vector<uint32_t> Order;
+    std::vector<TSortItem> Order;
+    size_t CommonPrefix = 0;  // key bytes that every named entry shares
     size_t Next = 0;
     size_t SortedEnd = 0;
     size_t Chunks = 0;
@@ -314,12 +338,17 @@ struct TSearchState {
     std::string_view HostNameOf(const TEntry& e) const {
         return {Names.data() + e.HostOffset, e.HostLength};
     }
-    bool Before(uint32_t a, uint32_t b) const {
-        const TEntry& ea = Entries[a];
-        const TEntry& eb = Entries[b];
+    bool Before(const TSortItem& a, const TSortItem& b) const {
+        if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+        const TEntry& ea = Entries[a.Index];
+        const TEntry& eb = Entries[b.Index];
         const int byKey = CompareNameKeys(KeyOf(ea), KeyOf(eb));
         return byKey != 0 ? byKey < 0 : HostNameOf(ea) < HostNameOf(eb);
     }
+    bool SameKey(const TSortItem& a, const TSortItem& b) const {
+        return a.Prefix == b.Prefix && KeyOf(Entries[a.Index]) == KeyOf(Entries[b.Index]);
+    }
+    void ComputePrefixes();
 
     // The filters that the name and the entry type decide.
     bool Admits(const TEntry& e) const {
@@ -329,6 +358,7 @@ struct TSearchState {
     }
     void Examine(TEntry& e);
     bool IsDirectory(TEntry& e);
+    void ProbeDos();
     int DosOf(TEntry& e);
     int AttrOf(TEntry& e, int mask);
     bool Wanted(TEntry& e);
@@ -451,7 +481,21 @@ bool TSearchState::IsDirectory(TEntry& e) {
     }
 }
 
+void TSearchState::ProbeDos() {
+    if (DosProbed) return;
+    DosProbed = true;
+    if (Dir) {
+        FolderDos = DosAttributesOfFd(Fd, ReadDos);
+        return;
+    }
+    const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    FolderDos = DosAttributesOfFd(fd, ReadDos);
+    close(fd);
+}
+
 int TSearchState::DosOf(TEntry& e) {
+    ProbeDos();
     if (!ReadDos) return 0;
     if (e.DosKnown) return e.Dos;
     e.DosKnown = true;
@@ -485,9 +529,11 @@ bool TSearchState::Wanted(TEntry& e) {
     const bool directory = IsDirectory(e);
     if (directory && !(Attr & faDirectory)) return false;
     const int unwanted = (faHidden | faSysFile) & ~Attr;
-    // A search that takes folders is a search for folders: its plain files are not asked for
-    // their DOS bits (a large folder of files would cost a system call for each).
-    if (!unwanted || (!directory && (Attr & faDirectory))) return true;
+    // A search that takes folders is a search for the folders in the folder: its plain files and
+    // its dot entries are not asked for their DOS bits (a large folder of files, or a probe of
+    // every folder of a drive, would cost a system call each).
+    const bool byNameOnly = !directory || e.Kind != TEntryKind::Named;
+    if (!unwanted || (byNameOnly && (Attr & faDirectory))) return true;
     return (DosOf(e) & unwanted) == 0;
 }
 
@@ -495,7 +541,7 @@ bool TSearchState::Wanted(TEntry& e) {
 // a probe for the first entries of a large folder costs a linear pass, not a full sort. A chunk
 // always ends after the last entry with its key, so entries that share a key stay together.
 void TSearchState::SortNextChunk() {
-    auto before = [this](uint32_t a, uint32_t b) { return Before(a, b); };
+    auto before = [this](const TSortItem& a, const TSortItem& b) { return Before(a, b); };
     const auto from = Order.begin() + static_cast<ptrdiff_t>(Next);
     const size_t left = Order.size() - Next;
     const size_t want = Chunks < std::size(kFirstChunks) ? kFirstChunks[Chunks] : left;
@@ -504,15 +550,15 @@ void TSearchState::SortNextChunk() {
     if (want < left) {
         const auto last = from + static_cast<ptrdiff_t>(want - 1);
         std::nth_element(from, last, Order.end(), before);
-        const std::string_view lastKey = KeyOf(Entries[*last]);
+        const TSortItem lastItem = *last;
         to = std::partition(last + 1, Order.end(),
-                            [&](uint32_t i) { return KeyOf(Entries[i]) == lastKey; });
+                            [&](const TSortItem& i) { return SameKey(i, lastItem); });
     }
     std::sort(from, to, before);
     SortedEnd = static_cast<size_t>(to - Order.begin());
     if (Substituted) return;
     for (auto it = from + 1; it < to; ++it) {
-        if (KeyOf(Entries[*it]) != KeyOf(Entries[*(it - 1)])) continue;
+        if (!SameKey(*it, *(it - 1))) continue;
         GiveSubstitutes();  // names a drive path cannot tell apart: order again with substitutes
         SortNextChunk();
         return;
@@ -527,13 +573,13 @@ void TSearchState::GiveSubstitutes() {
     std::vector<std::string_view> names, keys;
     names.reserve(Order.size());
     keys.reserve(Order.size());
-    for (uint32_t i : Order) {
-        names.push_back(HostNameOf(Entries[i]));
-        keys.push_back(KeyOf(Entries[i]));
+    for (const TSortItem& item : Order) {
+        names.push_back(HostNameOf(Entries[item.Index]));
+        keys.push_back(KeyOf(Entries[item.Index]));
     }
     std::vector<TSubstitute> substitutes = SubstituteNames(names, keys);
     for (const TSubstitute& s : substitutes) {
-        TEntry& e = Entries[Order[s.Index]];
+        TEntry& e = Entries[Order[s.Index].Index];
         e.NameOffset = static_cast<uint32_t>(Names.size());
         e.NameLength = static_cast<uint32_t>(s.Name.size());
         Names.append(s.Name.c_str(), s.Name.size() + 1);
@@ -542,7 +588,30 @@ void TSearchState::GiveSubstitutes() {
         e.KeyLength = static_cast<uint32_t>(Keys.size() - e.KeyOffset);
         e.Visible = Admits(e);  // the mask applies to the name delivered
     }
+    ComputePrefixes();
     SortedEnd = Next;
+}
+
+void TSearchState::ComputePrefixes() {
+    if (Order.empty()) return;
+    const std::string_view first = KeyOf(Entries[Order.front().Index]);
+    CommonPrefix = first.size();
+    for (const TSortItem& item : Order) {
+        const std::string_view key = KeyOf(Entries[item.Index]);
+        const size_t limit = std::min(CommonPrefix, key.size());
+        size_t same = 0;
+        while (same < limit && key[same] == first[same]) ++same;
+        CommonPrefix = same;
+    }
+    for (TSortItem& item : Order) {
+        const std::string_view key = KeyOf(Entries[item.Index]);
+        uint64_t prefix = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            const size_t at = CommonPrefix + i;
+            prefix = prefix << 8 | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0u);
+        }
+        item.Prefix = prefix;
+    }
 }
 
 int TSearchState::NextEntry() {
@@ -555,7 +624,7 @@ int TSearchState::NextEntry() {
             if (Next == Order.size()) return -1;
             SortNextChunk();
         }
-        const uint32_t i = Order[Next++];
+        const uint32_t i = Order[Next++].Index;
         TEntry& e = Entries[i];
         if (e.Visible && Wanted(e)) return static_cast<int>(i);
     }
@@ -607,10 +676,13 @@ bool ReadEntries(TSearchState& s) {
         e.KeyOffset = static_cast<uint32_t>(s.Keys.size());
         AppendNameKey(std::string_view(name, length), s.Keys);
         e.KeyLength = static_cast<uint32_t>(s.Keys.size() - e.KeyOffset);
-        s.Order.push_back(static_cast<uint32_t>(s.Entries.size()));
+        s.Order.push_back({0, static_cast<uint32_t>(s.Entries.size())});
         s.Entries.push_back(e);
     }
-    if (backslash) s.GiveSubstitutes();
+    if (backslash)
+        s.GiveSubstitutes();
+    else
+        s.ComputePrefixes();
     return true;
 }
 
@@ -632,9 +704,6 @@ int ReadFolder(TSearchState& s, bool isRoot) {
     s.Dir = opendir(s.Folder.c_str());
     if (!s.Dir) return errno;
     s.Fd = dirfd(s.Dir);
-    // One probe tells whether the file system keeps user attributes at all; where it cannot,
-    // no entry is asked.
-    s.FolderDos = DosAttributesOfFd(s.Fd, s.ReadDos);
     if (!isRoot) {
         AddDot(s, TEntryKind::Self);
         AddDot(s, TEntryKind::Parent);

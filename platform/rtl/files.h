@@ -97,8 +97,8 @@ struct TSearchRec {
 // Filter: an entry whose hidden, system, volume-label or directory bit is not in Attr is
 // skipped. Hidden by name needs no look at the entry; the DOS attribute is read to decide on a
 // folder, and on a plain file when Attr leaves folders out; a search that takes folders
-// (faDirectory) but not hidden or system entries tests plain files by their name alone, so
-// that a search for folders costs one read of the directory.
+// (faDirectory) but not hidden or system entries tests plain files and "." and ".." by their
+// name alone, so that a search for folders costs one read of the directory.
 // Attributes: directory from the file type (links followed; a link to nothing is an empty plain
 // file), read-only without the owner's write permission, hidden for a name starting with '.',
 // hidden and system also from user.DOSATTRIB, archive for every plain file. Time is the packed

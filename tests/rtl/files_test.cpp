@@ -96,6 +96,11 @@ TEST_F(FileSearch, DirectoryScanSkipsHiddenAndSystem) {
     const std::map<std::string, int> folders = Scan("X:\\Work\\*.*", host::faDirectory);
     EXPECT_EQ(Names(folders), expected);
     EXPECT_EQ(folders.at("dossystem.sys"), host::faArchive | (FHaveDos ? host::faSysFile : 0));
+    // So do the dot entries of a hidden folder.
+    EXPECT_EQ(
+        Scan("X:\\Work\\DosHidden\\*.*", host::faDirectory),
+        (std::map<std::string, int>{{".", host::faDirectory | (FHaveDos ? host::faHidden : 0)},
+                                    {"..", host::faDirectory}}));
     // Without the directory bit, folders (and the dots) go too, and so do system files.
     expected = {"plain.txt", "readonly.txt"};
     if (!FHaveDos) expected.insert("dossystem.sys");
