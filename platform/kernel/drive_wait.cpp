@@ -100,7 +100,8 @@ bool DriveMayHang(const TDriveEntry& drive) {
 }
 
 bool RunOnDrive(const TDriveEntry& drive, std::function<void()> work) {
-    if (!DriveMayHang(drive)) {
+    // Work already on a helper asks directly: it is inside a bound of its own.
+    if (!DriveMayHang(drive) || tOnHelper) {
         work();
         return true;
     }

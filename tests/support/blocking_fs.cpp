@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fuse_lowlevel.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,14 +230,17 @@ BlockingFileSystem::BlockingFileSystem() {
 BlockingFileSystem::~BlockingFileSystem() {
     Release();
     if (FSession) {
+        // Unmounted lazily first: once nothing uses it the kernel ends the connection, which ends
+        // the loop's reads; the session's own unmount then only closes its device.
         fuse_session_exit(FSession);
-        fuse_session_unmount(FSession);  // lazy: in-flight users keep it until they let go
+        if (umount2(FMountPoint.c_str(), MNT_DETACH) != 0) LazyUnmount(FMountPoint);
         std::unique_lock<std::mutex> lock(FLoopLock);
         const bool ended =
             FLoopEnded.wait_for(lock, std::chrono::seconds(5), [this] { return FLoopDone; });
         lock.unlock();
         if (ended) {
             FLoop.join();
+            fuse_session_unmount(FSession);
             fuse_session_destroy(FSession);
         } else {
             FLoop.detach();  // still serving a user that holds on; the process end ends it
