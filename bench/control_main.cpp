@@ -5,6 +5,7 @@
 //   bench_control countfiles ROOT WORKDIR  time CountFiles on ROOT\Many, made current by a click
 //   bench_control listfiles ROOT WORKDIR   time ListFiles of ROOT\Many into a shown list view
 //   bench_control expand ROOT WORKDIR      time expanding ROOT\Big, shown, until it has painted
+//   bench_control chain ROOT WORKDIR       time expanding ROOT\Chain level by level, shown
 //
 // WORKDIR receives the five bitmaps the control reads from the current directory when it is
 // constructed. Each run prints key=value lines in the form of the plain programs' (same digest
@@ -228,6 +229,39 @@ int RunExpand(const std::string& root, const fs::path& workDir) {
     return 0;
 }
 
+int RunChain(const std::string& root, const fs::path& workDir) {
+    Bench bench(root, workDir, false);
+    Ludrane::TSorvane& tree = bench.Tree();
+    tree.execute();
+    host::TTreeNode* chain = bench.FolderBelowDrive("Chain");
+    if (!chain) {
+        std::fprintf(stderr, "no node Chain below the drive\n");
+        return 1;
+    }
+    chain->Parent()->Expand(false);
+    Settle();
+    PaintCounter paints(tree.View()->viewport());
+    const int nodesBefore = tree.Items()->Count();
+
+    bench::Timing timing;
+    // Each expansion fills the level below the next one, as the user opens one after another.
+    for (host::TTreeNode* level = chain; level; level = level->getFirstChild())
+        level->Expand(false);
+    for (int pass = 0; pass < 100 && paints.Count() == 0; ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    timing.Stop();
+
+    bench::Digest digest;
+    for (host::TTreeNode* level = chain->getFirstChild(); level; level = level->getFirstChild())
+        for (host::TTreeNode* n = level->getFirstChild(); n; n = level->GetNextChild(n))
+            digest.Add(n->Text());
+    bench::Report(timing);
+    bench::Report("nodes", static_cast<long long>(tree.Items()->Count() - nodesBefore));
+    bench::Report("digest", digest.Hex());
+    bench::Report("repaints", static_cast<long long>(paints.Count()));
+    return 0;
+}
+
 // execute, then a click on Many: the click makes C:\Many current and counts it once.
 bool PrepareManyFolder(Bench& bench) {
     bench.Tree().execute();
@@ -313,7 +347,7 @@ int RunListFiles(const std::string& root, const fs::path& workDir) {
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s execute|countfiles|listfiles|expand ROOT WORKDIR\n",
+        std::fprintf(stderr, "usage: %s execute|countfiles|listfiles|expand|chain ROOT WORKDIR\n",
                      argv[0]);
         return 2;
     }
@@ -327,6 +361,7 @@ int main(int argc, char** argv) {
         if (mode == "countfiles") return RunCountFiles(root, workDir);
         if (mode == "listfiles") return RunListFiles(root, workDir);
         if (mode == "expand") return RunExpand(root, workDir);
+        if (mode == "chain") return RunChain(root, workDir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_control: %s\n", e.what());
         return 1;

@@ -8,6 +8,7 @@
 //                             every 1,000th with two subfolders
 //   bench_fixture expand DIR  a drive root holding Big\, whose 5,000 folders have three
 //                             subfolders each
+//   bench_fixture chain DIR   a drive root holding Chain\, a chain of 200 nested folders
 //
 // A fixture is built under DIR.partial and renamed into place, then DIR.stamp is written, so a
 // run cut short never leaves a half-built fixture that looks complete.
@@ -36,6 +37,7 @@ constexpr int kManyFiles = 200000;
 constexpr int kWideFolders = 200000;
 constexpr int kBigChildren = 5000;
 constexpr int kBigGrandchildren = 3;
+constexpr int kChainLevels = 200;
 
 std::mt19937_64 rng(20261222);
 
@@ -178,12 +180,23 @@ void BuildExpand(const fs::path& root) {
     }
 }
 
+void BuildChain(const fs::path& root) {
+    MakeDir(root);
+    fs::path level = root / "Chain";
+    MakeDir(level);
+    for (int i = 1; i <= kChainLevels; ++i) {
+        level /= Numbered("L", i, 3);
+        MakeDir(level);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string kind = argc == 3 ? argv[1] : "";
-    if (kind != "tree" && kind != "files" && kind != "wide" && kind != "expand") {
-        std::fprintf(stderr, "usage: %s tree|files|wide|expand DIR\n", argv[0]);
+    if (kind != "tree" && kind != "files" && kind != "wide" && kind != "expand" &&
+        kind != "chain") {
+        std::fprintf(stderr, "usage: %s tree|files|wide|expand|chain DIR\n", argv[0]);
         return 2;
     }
     const fs::path target = argv[2];
@@ -206,6 +219,8 @@ int main(int argc, char** argv) {
             BuildFiles(partial);
         else if (kind == "wide")
             BuildWide(partial);
+        else if (kind == "chain")
+            BuildChain(partial);
         else
             BuildExpand(partial);
         fs::rename(partial, target);

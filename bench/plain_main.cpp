@@ -6,6 +6,8 @@
 //   bench_plain listfiles DIR    one formatted row per file (name, size, date) in memory
 //   bench_plain expand DIR       the subfolders of every subfolder of DIR that has one (the
 //                                subfolders of DIR themselves are read before the clock starts)
+//   bench_plain chain DIR        down a chain of folders from DIR, the subfolders of the
+//                                subfolder of each level
 //
 // Each prints key=value lines: seconds, the result's size, a digest of the result (the control
 // prints the same digest for the same result) and the growth of resident memory.
@@ -157,6 +159,31 @@ int RunExpand(const std::string& folder) {
     return 0;
 }
 
+// ---- chain: one level at a time, the level below the next ----
+
+int RunChain(const std::string& top) {
+    std::vector<FolderNode> first;
+    ListSubfolders(top, first);  // known before the clock starts, as the tree holds it
+    bench::Timing timing;
+    long long nodes = 0;
+    bench::Digest digest;
+    std::string path = top;
+    for (std::vector<FolderNode> level = std::move(first); !level.empty();) {
+        std::string next = path + "/" + level.front().name;
+        std::vector<FolderNode> below;
+        if (HasVisibleSubfolder(next)) ListSubfolders(next, below);
+        nodes += static_cast<long long>(below.size());
+        for (const FolderNode& folder : below) digest.Add(folder.caption);
+        path = std::move(next);
+        level = std::move(below);
+    }
+    timing.Stop();
+    bench::Report(timing);
+    bench::Report("nodes", nodes);
+    bench::Report("digest", digest.Hex());
+    return 0;
+}
+
 // ---- countfiles and listfiles: every entry of one folder that is not a folder ----
 
 // Calls visit(name, stat) for every entry of the folder that is not a directory.
@@ -268,6 +295,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "countfiles") == 0) return RunCountFiles(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "listfiles") == 0) return RunListFiles(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "expand") == 0) return RunExpand(argv[2]);
-    std::fprintf(stderr, "usage: %s execute|countfiles|listfiles|expand PATH\n", argv[0]);
+    if (argc == 3 && std::strcmp(argv[1], "chain") == 0) return RunChain(argv[2]);
+    std::fprintf(stderr, "usage: %s execute|countfiles|listfiles|expand|chain PATH\n", argv[0]);
     return 2;
 }
