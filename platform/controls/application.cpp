@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 
 #include "controls/forms.h"
@@ -83,13 +84,17 @@ void TApplication::ProcessMessages() {
     // A handler of a paint message runs while Qt paints the window: handling events there
     // would paint it again inside its own painting.
     if (TMessageRouter::Painting()) return;
-    constexpr auto passInterval = std::chrono::milliseconds(1);
-    if (std::chrono::steady_clock::now() - FLastPass < passInterval) {
+    const auto start = std::chrono::steady_clock::now();
+    if (start < FNextPass) {
         QCoreApplication::sendPostedEvents();  // a lock and a look when nothing is posted
         return;
     }
     QCoreApplication::processEvents();
-    FLastPass = std::chrono::steady_clock::now();
+    // A pass that had much to do (laying out or painting a big tree) waits four times as long
+    // as it took, so that the caller's own work keeps most of the time.
+    const auto end = std::chrono::steady_clock::now();
+    FNextPass = end + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(1),
+                                                                    4 * (end - start));
 }
 
 namespace {

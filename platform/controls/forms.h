@@ -37,7 +37,8 @@ class TApplication : public TComponent {
 
     // Delivers every posted event (queued calls, input sent to widgets) at once; a whole pass
     // of the event loop, with timers, window-system input and repaints, runs at most once a
-    // millisecond, so that calling this after every item of a long job costs next to nothing.
+    // millisecond (and after a costly pass, not before four times its length has gone by), so
+    // that calling this after every item of a long job costs next to nothing.
     void ProcessMessages();
     // Gives an exception that reached the message loop to OnException, or, without a handler,
     // reports it on standard error (never a modal dialog). Never raises: when the handler
@@ -50,7 +51,7 @@ class TApplication : public TComponent {
     TExceptionEvent OnException;
 
   private:
-    std::chrono::steady_clock::time_point FLastPass{};
+    std::chrono::steady_clock::time_point FNextPass{};
 };
 
 extern TApplication* Application;

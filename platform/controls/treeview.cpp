@@ -96,6 +96,7 @@ class TTreeModel : public QAbstractItemModel {
     // While rows go, the view's own reactions (its selection dropping removed rows) are not
     // the user's: they raise nothing, and no handler runs in the middle of the removal.
     void BeginRemove(TTreeNode* parent, int first, int last) {
+        HoldPaint();
         ++FQuiet;
         beginRemoveRows(IndexOf(parent), first, last);
     }
@@ -181,20 +182,21 @@ class TTreeModel : public QAbstractItemModel {
     }
 
   private:
-    // Nodes added one at a time with messages handled in between (a fill under a shown node)
-    // would repaint the viewport once for each: while they come, it paints once a frame.
+    // Nodes added or removed one at a time with messages handled in between (a fill under a
+    // shown node) would repaint the view once for each: while they come, it paints once a
+    // frame.
     static constexpr int kPaintHoldMs = 16;
     void HoldPaint() {
         QTreeView* view = View();
         if (FPaintHeld || !view || !view->isVisible()) return;
         FPaintHeld = true;
-        view->viewport()->setUpdatesEnabled(false);
+        view->setUpdatesEnabled(false);  // scroll bars too: their range follows the rows
         QTimer::singleShot(kPaintHoldMs, this, [this] { ReleasePaint(); });
     }
     void ReleasePaint() {
         if (!FPaintHeld) return;
         FPaintHeld = false;
-        if (QTreeView* view = View()) view->viewport()->setUpdatesEnabled(true);
+        if (QTreeView* view = View()) view->setUpdatesEnabled(true);
     }
 
     const std::vector<std::unique_ptr<TTreeNode>>& ChildrenOf(TTreeNode* node) const {

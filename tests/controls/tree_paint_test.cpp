@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScrollBar>
 
 #include "tree_fixture.h"
 
@@ -72,4 +73,18 @@ TEST_F(ShownTree, AFillBelowAShownNodePaintsOnceAFrameNotOnceANode) {
     QColor base = Tree->View()->palette().color(QPalette::Base);
     EXPECT_GT(InkIn(Viewport()->grab().toImage(), QRect(x - 16, y, 14, h), base), 0)
         << "the first child's expand button";
+
+    // Removing them one by one shrinks the scroll range each time: neither the rows nor the
+    // scroll bar repaint for each.
+    ASSERT_TRUE(Tree->View()->verticalScrollBar()->isVisible());
+    PaintCounter rows(Viewport());
+    PaintCounter bar(Tree->View()->verticalScrollBar());
+    while (top->GetLastChild()) {
+        top->GetLastChild()->Delete();
+        host::Application->ProcessMessages();
+    }
+    EXPECT_LE(rows.Paints, 10);
+    EXPECT_LE(bar.Paints, 10);
+    QTest::qWait(60);
+    EXPECT_FALSE(Tree->View()->verticalScrollBar()->isVisible());
 }
