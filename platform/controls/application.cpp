@@ -3,8 +3,10 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "controls/forms.h"
+#include "controls/painthold.h"
 #include "controls/router.h"
 
 namespace host {
@@ -76,6 +78,35 @@ bool HaveGuiApplication() {
 
 }  // namespace
 
+namespace painthold {
+
+namespace {
+std::vector<TClient*>& Requests() {
+    static std::vector<TClient*> requests;
+    return requests;
+}
+}  // namespace
+
+void Request(TClient* client) {
+    Requests().push_back(client);
+}
+
+void Withdraw(TClient* client) {
+    auto& requests = Requests();
+    requests.erase(std::remove(requests.begin(), requests.end(), client), requests.end());
+}
+
+void GrantRequests() {
+    auto& requests = Requests();
+    while (!requests.empty()) {
+        TClient* client = requests.back();
+        requests.pop_back();
+        client->HoldForPump();
+    }
+}
+
+}  // namespace painthold
+
 TApplication* Application = &TheApplication();
 TScreen* Screen = &TheScreen();
 
@@ -84,6 +115,7 @@ void TApplication::ProcessMessages() {
     // A handler of a paint message runs while Qt paints the window: handling events there
     // would paint it again inside its own painting.
     if (TMessageRouter::Painting()) return;
+    painthold::GrantRequests();
     const auto start = std::chrono::steady_clock::now();
     if (start < FNextPass) {
         QCoreApplication::sendPostedEvents();  // a lock and a look when nothing is posted

@@ -22,6 +22,7 @@
 #include "controls/comctrls.h"
 #include "controls/forms.h"
 #include "controls/graphics.h"
+#include "controls/painthold.h"
 #include "controls/router.h"
 #include "controls/viewfreeze.h"
 
@@ -60,9 +61,12 @@ void ReportExceptions(F&& call) {
 
 // ---- model adapter ----
 
-class TTreeModel : public QAbstractItemModel {
+class TTreeModel : public QAbstractItemModel, private painthold::TClient {
   public:
     TTreeModel(TCustomTreeView* tree, QObject* parent) : QAbstractItemModel(parent), FTree(tree) {}
+    ~TTreeModel() override {
+        if (FHoldRequested) painthold::Withdraw(this);
+    }
 
     TCustomTreeView* Tree() const { return FTree; }
     bool Frozen() const { return FFrozen; }
@@ -89,14 +93,14 @@ class TTreeModel : public QAbstractItemModel {
     void Thaw();
 
     void BeginInsert(TTreeNode* parent, int row) {
-        HoldPaint();
+        RequestHold();
         beginInsertRows(IndexOf(parent), row, row);
     }
     void EndInsert() { endInsertRows(); }
     // While rows go, the view's own reactions (its selection dropping removed rows) are not
     // the user's: they raise nothing, and no handler runs in the middle of the removal.
     void BeginRemove(TTreeNode* parent, int first, int last) {
-        HoldPaint();
+        RequestHold();
         ++FQuiet;
         beginRemoveRows(IndexOf(parent), first, last);
     }
@@ -183,10 +187,17 @@ class TTreeModel : public QAbstractItemModel {
 
   private:
     // Nodes added or removed one at a time with messages handled in between (a fill under a
-    // shown node) would repaint the view once for each: while they come, it paints once a
-    // frame.
-    static constexpr int kPaintHoldMs = 16;
-    void HoldPaint() {
+    // shown node) would repaint the view once for each: once the message pump runs while they
+    // come, the view paints at most 25 times a second (a repaint of a full tree costs
+    // milliseconds, a node microseconds).
+    static constexpr int kPaintHoldMs = 40;
+    void RequestHold() {
+        if (FHoldRequested || FPaintHeld) return;
+        FHoldRequested = true;
+        painthold::Request(this);
+    }
+    void HoldForPump() override {
+        FHoldRequested = false;
         QTreeView* view = View();
         if (FPaintHeld || !view || !view->isVisible()) return;
         FPaintHeld = true;
@@ -225,6 +236,7 @@ class TTreeModel : public QAbstractItemModel {
     }
 
     bool FPaintHeld = false;
+    bool FHoldRequested = false;
     int FQuiet = 0;  // above zero while our own calls make the view signal
     int FQtDepth = 0;
     std::vector<std::function<void()>> FPending;

@@ -51,14 +51,18 @@ TEST_F(ShownTree, HideSelectionDrawsNoSelectionInAnInactiveWindow) {
 }
 
 // A fill gives one node after another their first child, handling messages after each: the
-// viewport paints while they come at most once a frame, not once a node, and paints what they
+// viewport paints while they come a few times a second, not once a node, and paints what they
 // became once they stop.
-TEST_F(ShownTree, AFillBelowAShownNodePaintsOnceAFrameNotOnceANode) {
+TEST_F(ShownTree, AFillBelowAShownNodePaintsAFewTimesASecondNotOnceANode) {
     host::TTreeNodes* items = Tree->Items();
     host::TTreeNode* top = items->Add(nullptr, "Top");
     for (int i = 0; i < 300; ++i) items->AddChild(top, "Child" + std::to_string(i));
     top->Expand(false);
     QTest::qWait(50);
+    PaintCounter direct(Viewport());
+    items->AddChild(top, "Late");
+    Viewport()->repaint();
+    EXPECT_EQ(direct.Paints, 1) << "no message pump ran since the change: nothing is held";
     PaintCounter counter(Viewport());
     for (host::TTreeNode* child = top->getFirstChild(); child; child = top->GetNextChild(child)) {
         host::TTreeNode* grandchild = items->AddChild(child, "Grandchild");
@@ -66,7 +70,7 @@ TEST_F(ShownTree, AFillBelowAShownNodePaintsOnceAFrameNotOnceANode) {
         host::Application->ProcessMessages();
     }
     EXPECT_LE(counter.Paints, 10);
-    QTest::qWait(60);
+    QTest::qWait(100);
     EXPECT_GE(counter.Paints, 1);
     int x, y, w, h;
     ASSERT_TRUE(Tree->NodeRect(top->getFirstChild(), x, y, w, h));
@@ -85,6 +89,6 @@ TEST_F(ShownTree, AFillBelowAShownNodePaintsOnceAFrameNotOnceANode) {
     }
     EXPECT_LE(rows.Paints, 10);
     EXPECT_LE(bar.Paints, 10);
-    QTest::qWait(60);
+    QTest::qWait(100);
     EXPECT_FALSE(Tree->View()->verticalScrollBar()->isVisible());
 }
