@@ -9,8 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "classes/typinfo.h"
+#include "kernel/drive_wait.h"
+#include "kernel/drives.h"
 #include "kernel/paths.h"
 
 namespace host {
@@ -32,16 +35,51 @@ String HostFileName(const String& fileName) {
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
 }
 
-QByteArray ReadWholeFile(const String& fileName) {
+// Reads the file into bytes; 0 or an errno value.
+int ReadHostFile(const String& fileName, QByteArray& bytes) {
     String path = HostFileName(fileName);
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) RaiseOpenError(fileName, errno);
-    if (S_ISDIR(info.st_mode)) RaiseOpenError(fileName, EISDIR);
+    if (::stat(path.c_str(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
     std::ifstream in(path, std::ios::binary);
-    if (!in) RaiseOpenError(fileName, errno ? errno : EACCES);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) RaiseOpenError(fileName, errno ? errno : EIO);
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (!in) return errno ? errno : EACCES;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return errno ? errno : EIO;
+    bytes = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    return 0;
+}
+
+// The drive a file name lies on: a drive path's own, else the current directory's; none when
+// it lies on no drive.
+const TDriveEntry* DriveOfFile(const String& fileName) {
+    const bool drivePath = fileName.size() >= 2 && fileName[1] == ':';
+    const String where = drivePath ? fileName : CurrentDirectoryPath();
+    return where.size() >= 2 && where[1] == ':' ? FindDrive(where[0]) : nullptr;
+}
+
+QByteArray ReadWholeFile(const String& fileName) {
+    QByteArray bytes;
+    const TDriveEntry* drive = DriveOfFile(fileName);
+    int error = 0;
+    if (!drive || !DriveMayHang(*drive)) {
+        error = ReadHostFile(fileName, bytes);
+    } else {
+        // A file on a drive whose server may not answer is read within the drive's bound.
+        struct TAnswer {
+            QByteArray Bytes;
+            int Error = 0;
+        };
+        auto answer = std::make_shared<TAnswer>();
+        if (!RunOnDrive(*drive, [answer, fileName] {
+                answer->Error = ReadHostFile(fileName, answer->Bytes);
+            }))
+            error = ETIMEDOUT;
+        else
+            error = answer->Error;
+        if (!error) bytes = std::move(answer->Bytes);
+    }
+    if (error) RaiseOpenError(fileName, error);
+    return bytes;
 }
 
 }  // namespace

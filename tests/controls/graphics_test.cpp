@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "kernel/windows.h"
+#include "rtl/exceptions.h"
 #include "rtl/files.h"
+#include "support/blocking_fs.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -137,4 +139,27 @@ TEST(ImageList, OtherSizesKeepTheTopLeftCorner) {
     EXPECT_EQ(list.Pixmap(1).size(), QSize(16, 16));
     EXPECT_EQ(PixelOf(list, 1, 7, 7), QColor(Qt::red));
     EXPECT_EQ(list.Pixmap(1).toImage().pixelColor(12, 12).alpha(), 0);
+}
+
+// Pictures in a current directory whose server stops answering: loading fails within the bound.
+TEST(Bitmap, AFileOnADriveThatDoesNotAnswerFailsToLoadInTime) {
+    const std::string why = testsupport::BlockingFileSystem::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    testsupport::BlockingFileSystem server;
+    ASSERT_TRUE(server.Mounted()) << server.Error();
+    server.AddFile("share/harddisk.bmp", 822);
+    {
+        testsupport::DriveTableGuard guard(
+            {{'N', host::DRIVE_REMOTE, server.MountPoint() + "/share", "Pictures"}});
+        host::ChDir("N:\\");
+        server.Block();
+        host::TBitmap bitmap;
+        for (const char* name : {"harddisk.bmp", "N:\\harddisk.bmp"}) {
+            const auto took = testsupport::TimeOf(
+                [&] { EXPECT_THROW(bitmap.LoadFromFile(name), host::EFOpenError) << name; });
+            EXPECT_LT(took, std::chrono::milliseconds(1000)) << name;
+        }
+        EXPECT_TRUE(bitmap.Empty());
+        server.Release();
+    }  // leaves the drive's folder before the server goes
 }
