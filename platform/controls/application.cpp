@@ -112,9 +112,10 @@ TScreen* Screen = &TheScreen();
 
 void TApplication::ProcessMessages() {
     if (!QCoreApplication::instance()) return;
-    // A handler of a paint message runs while Qt paints the window: handling events there
-    // would paint it again inside its own painting.
-    if (TMessageRouter::Painting()) return;
+    // A handler of a paint or focus message runs while Qt paints a window or moves the focus:
+    // handling events there would paint the window inside its own painting, or delete a
+    // window Qt is moving the focus from.
+    if (TMessageRouter::InPaintOrFocusChange()) return;
     painthold::GrantRequests();
     const auto start = std::chrono::steady_clock::now();
     if (start < FNextPass) {

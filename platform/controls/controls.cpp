@@ -79,6 +79,20 @@ bool IsInputOrPaint(QEvent::Type type) {
     }
 }
 
+bool IsPaintOrFocusChange(QEvent::Type type) {
+    switch (type) {
+        case QEvent::Paint:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::ActivationChange:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 TMessage TranslateEvent(QObject* watched, QEvent* event, QWidget* client) {
@@ -194,10 +208,10 @@ bool TMessageRouter::eventFilter(QObject* watched, QEvent* event) {
         // delivery is current again.
         TDelivery* outer = std::exchange(FCurrent, &delivery);
         QPointer<TMessageRouter> self(this);
-        const bool paint = message.Msg == WM_PAINT;
-        FPaintings += paint;
+        const bool midway = IsPaintOrFocusChange(event->type());
+        FPaintOrFocus += midway;
         auto restore = qScopeGuard([&] {
-            FPaintings -= paint;
+            FPaintOrFocus -= midway;
             if (self) self->FCurrent = outer;
         });
         try {
@@ -215,7 +229,7 @@ bool TMessageRouter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int TMessageRouter::FDeliveries = 0;
-int TMessageRouter::FPaintings = 0;
+int TMessageRouter::FPaintOrFocus = 0;
 
 TMessageRouter::TScope::TScope(TMessageRouter* router) : FRouter(router) {
     ++FDeliveries;

@@ -26,8 +26,10 @@ class TMessageRouter : public QObject {
     bool Busy() const { return FDepth > 0; }
     // Some control, any control, is delivering an event or a signal to its handlers.
     static bool Delivering() { return FDeliveries > 0; }
-    // Some control's WndProc is handling a paint message.
-    static bool Painting() { return FPaintings > 0; }
+    // Some control's WndProc is handling a message sent while Qt paints a window or moves
+    // the focus between windows: Qt holds on to windows there that handling other events
+    // (a deferred deletion among them) could paint again or delete.
+    static bool InPaintOrFocusChange() { return FPaintOrFocus > 0; }
     // The control is going: events are no longer delivered to it; input to its widget is
     // swallowed from now on.
     void Detach();
@@ -66,7 +68,7 @@ class TMessageRouter : public QObject {
     TDelivery* FCurrent = nullptr;
     int FDepth = 0;
     static int FDeliveries;  // over all routers
-    static int FPaintings;
+    static int FPaintOrFocus;
     // The last mouse event seen on a child widget, to recognise its propagated copy on the
     // frame.
     int FLastMouseType = 0;

@@ -222,23 +222,35 @@ TEST_F(ShownTree, ClosingTheFormWhileItPaintsIsSafe) {
     EXPECT_TRUE(otherView.isNull());
 }
 
-TEST_F(ShownTree, ProcessMessagesInsideAPaintHandlerWaitsUntilThePaintIsDone) {
+// Qt paints a window, or moves the focus between windows, holding on to windows meanwhile:
+// events handled there could paint a window inside its own painting or delete one Qt still uses.
+TEST_F(ShownTree, ProcessMessagesInsidePaintOrFocusHandlersWaitsUntilQtIsDone) {
     AddSampleNodes();
-    bool ran = false;
-    bool ranInsidePaint = true;
-    bool painted = false;
-    Tree->BeforeInherited = [&](host::TMessage& m) {
-        if (m.Msg != host::WM_PAINT || painted) return false;
-        painted = true;
-        QMetaObject::invokeMethod(
-            qApp, [&] { ran = true; }, Qt::QueuedConnection);
+    for (uint32_t message : {host::WM_PAINT, host::WM_SETFOCUS}) {
+        SCOPED_TRACE(message);
+        bool ran = false;
+        bool ranInside = true;
+        bool handled = false;
+        Tree->BeforeInherited = [&](host::TMessage& m) {
+            if (m.Msg != message || handled) return false;
+            handled = true;
+            QMetaObject::invokeMethod(
+                qApp, [&] { ran = true; }, Qt::QueuedConnection);
+            host::Application->ProcessMessages();
+            ranInside = ran;
+            return false;
+        };
+        if (message == host::WM_PAINT) {
+            Form->Widget()->repaint();
+        } else {
+            Form->Widget()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
+            Tree->View()->clearFocus();
+            Tree->SetFocus();
+        }
+        ASSERT_TRUE(handled);
+        EXPECT_FALSE(ranInside);
         host::Application->ProcessMessages();
-        ranInsidePaint = ran;
-        return false;
-    };
-    Form->Widget()->repaint();
-    ASSERT_TRUE(painted);
-    EXPECT_FALSE(ranInsidePaint);
-    host::Application->ProcessMessages();
-    EXPECT_TRUE(ran);
+        EXPECT_TRUE(ran);
+    }
 }
