@@ -80,11 +80,22 @@ bool HasVisibleSubfolder(const std::string& path) {
     return found;
 }
 
+// The order the file search delivers a folder's entries in: names compared byte by byte with
+// ASCII letters made capitals (the fixtures' names are ASCII).
+bool NameKeyLess(const std::string& a, const std::string& b) {
+    auto key = [](char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&key](char x, char y) { return key(x) < key(y); });
+}
+
+// The visible subfolders of a folder, in the order of the file search.
 void ListSubfolders(const std::string& path, std::vector<FolderNode>& into) {
     ForEachVisibleFolder(path, [&](const dirent* entry) {
         into.push_back({bench::FolderCaption(entry->d_name), entry->d_name, {}});
         return true;
     });
+    std::sort(into.begin(), into.end(),
+              [](const FolderNode& a, const FolderNode& b) { return NameKeyLess(a.name, b.name); });
 }
 
 std::vector<FolderNode> BuildFolderTree(const std::string& root) {
@@ -265,6 +276,10 @@ int RunListFiles(const std::string& folder) {
                 {AsciiLower(name), GroupedSize(static_cast<long long>(st.st_size)), FileDate(st)});
         }))
         std::fprintf(stderr, "cannot read %s\n", folder.c_str());
+    // Rows in the search's order; a caption is its name with ASCII capitals made small, which
+    // leaves the order of the names' keys as it is.
+    std::sort(rows.begin(), rows.end(),
+              [](const FileRow& a, const FileRow& b) { return NameKeyLess(a.caption, b.caption); });
     timing.Stop();
     long long residentGrowth = bench::ResidentBytes() - residentBefore;
     long long heapGrowth = bench::HeapInUseBytes() - heapBefore;
