@@ -338,27 +338,10 @@ class Torture : public SorvaneTest {
                 }
                 break;
             case 17:
-                if (Locks < 3 && Chance(60)) {
-                    Log("lock");
-                    Tree->Items()->BeginUpdate();
-                    ++Locks;
-                } else if (Locks > 0) {
-                    Log("unlock");
-                    --Locks;
-                    Tree->Items()->EndUpdate();
-                }
+                TakeOrReleaseLock(*Tree->Items(), Locks, 3, "lock");
                 break;
             case 18:
-                if (!List) break;
-                if (ListLocks < 2 && Chance(60)) {
-                    Log("lock the list");
-                    List->Items()->BeginUpdate();
-                    ++ListLocks;
-                } else if (ListLocks > 0) {
-                    Log("unlock the list");
-                    --ListLocks;
-                    List->Items()->EndUpdate();
-                }
+                if (List) TakeOrReleaseLock(*List->Items(), ListLocks, 2, "lock the list");
                 break;
             case 19:
                 Log("list files");
@@ -380,6 +363,19 @@ class Torture : public SorvaneTest {
                 Log("count files");
                 Tree->CountFiles();
                 break;
+        }
+    }
+
+    // Takes one more update lock, or releases one; Count follows the locks taken.
+    template <class Items>
+    void TakeOrReleaseLock(Items& items, int& count, int most, const char* what) {
+        Log(what);
+        if (count < most && Chance(60)) {
+            items.BeginUpdate();
+            ++count;
+        } else if (count > 0) {
+            --count;
+            items.EndUpdate();
         }
     }
 
