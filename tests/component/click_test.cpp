@@ -86,7 +86,7 @@ TEST_F(ClickTest, OnChangeDirectorySeesTheNewFolderCountedAndTheOldRows) {
 TEST_F(ClickTest, ReleasesWithoutSelectionOrInDesignModeOnlyPassOn) {
     ASSERT_EQ(Tree->Selected(), nullptr);
     ClickEmptyArea();
-    Click(Node({"C: ", "Windows"}), Qt::RightButton);  // selects, but is no left release
+    Click(Node({"C: ", "Windows"}), Qt::RightButton);  // neither selects nor is a left release
     EXPECT_TRUE(Changed.empty());
 
     Tree->SetDesigning(true);
@@ -116,6 +116,21 @@ TEST_F(ClickTest, KeyboardSelectionWaitsForTheNextRelease) {
                         QPoint(viewport->width() / 2, viewport->height() - 5));
     ASSERT_EQ(Tree->Selected(), Node({"C: ", "Windows"}));
     EXPECT_EQ(Changed, (std::vector<std::string>{"C:\\Empty", "C:\\Windows"}));
+}
+
+// The folder a left release acts on is the one last chosen with the left button or the keys:
+// a right click elsewhere, or a Ctrl+click on it, leaves it chosen.
+TEST_F(ClickTest, RightAndCtrlClicksKeepTheFolderALeftReleaseActsOn) {
+    Click(Node({"C: ", "Empty"}));
+    Click(Node({"C: ", "Windows"}), Qt::RightButton);
+    QWidget* viewport = Tree->View()->viewport();
+    QTest::mouseRelease(viewport, Qt::LeftButton, {},
+                        QPoint(viewport->width() / 2, viewport->height() - 5));
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Tree->NodeRect(Node({"C: ", "Empty"}), x, y, w, h));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, QPoint(x + w / 2, y + h / 2));
+    EXPECT_EQ(Tree->Selected(), Node({"C: ", "Empty"}));
+    EXPECT_EQ(Changed, (std::vector<std::string>{"C:\\Empty", "C:\\Empty", "C:\\Empty"}));
 }
 
 TEST_F(ClickTest, DriveWithoutMediumReportsItsRootAndChangesNothing) {
