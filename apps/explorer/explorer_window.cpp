@@ -1,10 +1,12 @@
 #include "explorer_window.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -13,7 +15,11 @@
 #include <QTreeView>
 
 #include "controls/forms.h"
+#include "date_mask.h"
+#include "list_placeholder.h"
+#include "rtl/files.h"
 #include "rtl/format.h"
+#include "selection_follower.h"
 
 namespace explorer {
 
@@ -24,6 +30,11 @@ namespace {
 
 // How many file names the log's List line carries.
 constexpr int kLoggedNames = 20;
+// Room beside a column's widest text, so that a right-aligned size keeps clear of the next
+// column.
+constexpr int kColumnPadding = 18;
+// The pause after the last key in the date mask before the folder is listed with it.
+constexpr int kDateMaskPauseMs = 400;
 
 QString FromHost(const host::String& s) {
     return QString::fromUtf8(s.data(), s.size());
@@ -38,6 +49,17 @@ bool SameColumns(const host::TListView& list, const std::vector<host::TListColum
         if (list.Column(i).Caption != columns[i].Caption) return false;
     }
     return true;
+}
+
+bool IsDriveRoot(const host::String& path) {
+    return path.size() == 3 && path[1] == ':' && path[2] == '\\';
+}
+
+// Why a folder could not be entered, for the list area.
+QString WhyNotEntered(const host::String& dir) {
+    if (IsDriveRoot(dir)) return FromHost(dir + " has no medium");
+    if (host::DirectoryExists(dir)) return FromHost(dir + " cannot be opened");
+    return FromHost(dir + ": folder not found");
 }
 
 }  // namespace
@@ -90,6 +112,11 @@ ExplorerWindow::ExplorerWindow(EventLog& log, const TreeFactory& createTree)
         Ludrane::TDriveNotAvailable(this, &ExplorerWindow::DriveNotAvailable));
     FTree->OnExpanded = [this](host::TObject*, host::TTreeNode*) { NodesChanged(); };
     FTree->OnCollapsed = [this](host::TObject*, host::TTreeNode*) { NodesChanged(); };
+    FTree->OnChange = [this](host::TObject*, host::TTreeNode* Node) { SelectionChanged(Node); };
+    FFollower = new SelectionFollower(
+        FTree->View(), [this] { EnterSelected(); }, this);
+    FList->View()->header()->setStretchLastSection(true);
+    FPlaceholder = new ListPlaceholder(FList->View());
     SyncColumns();
     // Scrolling moves the visible nodes as well.
     for (QScrollBar* bar :
@@ -124,6 +151,7 @@ ExplorerWindow::~ExplorerWindow() {
     FTree->SetOnDriveNotAvailable(nullptr);
     FTree->OnExpanded = nullptr;
     FTree->OnCollapsed = nullptr;
+    FTree->OnChange = nullptr;
     FComponents.reset();
 }
 
@@ -137,16 +165,36 @@ void ExplorerWindow::BuildActions() {
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     AddOptionAction("File &list", Ludrane::doShowFileList);
-    AddOptionAction("&Names", Ludrane::doShowFileName);
+    // The tree fills every row's name whatever the option says: shown as it is, not offered.
+    QAction* names = AddOptionAction("&Names", Ludrane::doShowFileName);
+    names->setChecked(true);
+    names->setEnabled(false);
+    names->setToolTip("The list always shows the file names");
+    names->setStatusTip(names->toolTip());
     AddOptionAction("&Sizes", Ludrane::doShowFileSize);
-    AddOptionAction("Sizes in &KB", Ludrane::doShowFileSizeInKB);
+    FSizesInKB = AddOptionAction("Sizes in &KB", Ludrane::doShowFileSizeInKB);
     AddOptionAction("&Dates", Ludrane::doShowFileDate);
+    UpdateOptionActions();
+
+    auto* follow = new QAction("List &follows selection", this);
+    follow->setCheckable(true);
+    follow->setChecked(FFollower->Following());
+    follow->setStatusTip("List the folder selected with the keyboard after a short pause");
+    connect(follow, &QAction::toggled, this, [this](bool on) { FFollower->SetFollowing(on); });
 
     FDateMask = new QLineEdit(FromHost(FTree->FileDateTimeMask()), this);
-    FDateMask->setToolTip("Date mask of the Modified column, used from the next click on");
+    FDateMask->setObjectName("DateMask");
+    FDateMask->setToolTip(DateMaskHelp());
     FDateMask->setMaximumWidth(200);
-    connect(FDateMask, &QLineEdit::textChanged, this,
-            [this](const QString& mask) { FTree->SetFileDateTimeMask(ToHost(mask)); });
+    FDateMaskMessage = new QLabel(this);
+    FDateMaskMessage->setObjectName("DateMaskMessage");
+    FDateMaskMessage->setStyleSheet("color: #b00000;");
+    FDateMaskPause = new QTimer(this);
+    FDateMaskPause->setSingleShot(true);
+    FDateMaskPause->setInterval(kDateMaskPauseMs);
+    connect(FDateMaskPause, &QTimer::timeout, this, [this] { ApplyDateMask(); });
+    connect(FDateMask, &QLineEdit::textChanged, this, [this] { DateMaskEdited(); });
+    connect(FDateMask, &QLineEdit::editingFinished, this, [this] { ApplyDateMask(); });
 
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction(refresh);
@@ -154,6 +202,8 @@ void ExplorerWindow::BuildActions() {
     file->addAction(quit);
     QMenu* view = menuBar()->addMenu("&View");
     for (QAction* action : FOptionActions) view->addAction(action);
+    view->addSeparator();
+    view->addAction(follow);
 
     QToolBar* tools = addToolBar("Options");
     tools->setMovable(false);
@@ -163,13 +213,14 @@ void ExplorerWindow::BuildActions() {
     tools->addSeparator();
     tools->addWidget(new QLabel("Date mask: ", this));
     tools->addWidget(FDateMask);
+    tools->addWidget(FDateMaskMessage);
 }
 
 QAction* ExplorerWindow::AddOptionAction(const QString& text, TLudraneOption option) {
     auto* action = new QAction(text, this);
     action->setCheckable(true);
     action->setChecked(FTree->ListOptions().Contains(option));
-    action->setStatusTip("Takes effect on the next click in the tree");
+    action->setStatusTip("Lists the folder again at once");
     connect(action, &QAction::toggled, this, [this, option](bool on) { SetOption(option, on); });
     FOptionActions.push_back(action);
     return action;
@@ -183,6 +234,42 @@ void ExplorerWindow::SetOption(TLudraneOption option, bool on) {
         options.Exclude(option);
     }
     FTree->SetListOptions(options);
+    UpdateOptionActions();
+    Relist();
+}
+
+void ExplorerWindow::UpdateOptionActions() {
+    const bool sizes = FTree->ListOptions().Contains(Ludrane::doShowFileSize);
+    FSizesInKB->setEnabled(sizes);
+    FSizesInKB->setToolTip(sizes ? "Show sizes in kilobytes" : "Sizes are off");
+}
+
+void ExplorerWindow::DateMaskEdited() {
+    const std::optional<std::string> problem = DateMaskProblem(ToHost(FDateMask->text()));
+    FDateMaskPause->stop();
+    if (problem) {
+        // The mask in effect stays until one that shows something replaces it.
+        FDateMask->setStyleSheet("QLineEdit { border: 2px solid #d00000; }");
+        FDateMask->setToolTip(FromHost(*problem) + "; the list keeps \"" +
+                              FromHost(FTree->FileDateTimeMask()) + "\".\n\n" + DateMaskHelp());
+        FDateMaskMessage->setText(FromHost(*problem));
+        FDateMaskMessage->show();
+        return;
+    }
+    FDateMask->setStyleSheet("");
+    FDateMask->setToolTip(DateMaskHelp());
+    FDateMaskMessage->clear();
+    FDateMaskMessage->hide();
+    FDateMaskPause->start();
+}
+
+void ExplorerWindow::ApplyDateMask() {
+    FDateMaskPause->stop();
+    const host::String mask = ToHost(FDateMask->text());
+    if (DateMaskProblem(mask) || mask == FTree->FileDateTimeMask()) return;
+    FTree->SetFileDateTimeMask(mask);
+    FLog.Write({"DateMask", mask});
+    if (FTree->ListOptions().Contains(Ludrane::doShowFileDate)) Relist();
 }
 
 void ExplorerWindow::Refresh() {
@@ -194,20 +281,143 @@ QString ExplorerWindow::StatusText() const {
     return FStatus->text();
 }
 
+QString ExplorerWindow::ListMessage() const {
+    return FPlaceholder->isVisibleTo(FList->View()) ? FPlaceholder->text() : QString();
+}
+
+void ExplorerWindow::EnterSelected() {
+    host::TTreeNode* node = FTree->Selected();
+    if (!node) return;
+    FFollower->Cancel();
+    int x = 0, y = 0, width = 0, height = 0;
+    FTree->NodeRect(node, x, y, width, height);
+    const host::LPARAM where = (x & 0xFFFF) | ((y + height / 2) & 0xFFFF) << 16;
+    try {
+        host::TMessage release{host::WM_LBUTTONUP, 0, where, 0};
+        FTree->WndProc(release);
+    } catch (const std::exception& E) {
+        host::Application->HandleException(E);
+    }
+}
+
+void ExplorerWindow::SelectionChanged(host::TTreeNode* Node) {
+    if (FSelectingForRelist) return;
+    // Back on the folder the list shows: nothing new to list.
+    const bool elsewhere =
+        Node && (FListedFolder.empty() || FTree->GetFullTreePathName(Node) != FListedFolder);
+    FFollower->SelectionChanged(elsewhere);
+}
+
+void ExplorerWindow::Relist() {
+    if (!FTree->ListOptions().Contains(Ludrane::doShowFileList)) {
+        ListingDone();
+        return;
+    }
+    // Nothing entered yet, or the last folder could not be entered: its message stays.
+    if (FListedFolder.empty()) return;
+    host::TTreeNode* node = NodeOfPath(FListedFolder);
+    if (!node) return;
+    SyncColumns();
+    // The tree lists its selected node: the folder last entered is selected for the listing
+    // and the user's selection put back, with the tree scrolled as it was.
+    host::TTreeNode* selected = FTree->Selected();
+    QScrollBar* vertical = FTree->View()->verticalScrollBar();
+    QScrollBar* horizontal = FTree->View()->horizontalScrollBar();
+    const int top = vertical->value(), left = horizontal->value();
+    bool failed = false;
+    {
+        FSelectingForRelist = true;
+        auto restore = qScopeGuard([&] {
+            if (FTree->Selected() != selected) FTree->SetSelected(selected);
+            vertical->setValue(top);
+            horizontal->setValue(left);
+            FSelectingForRelist = false;
+        });
+        try {
+            if (node != selected) FTree->SetSelected(node);
+            FTree->ListFiles();
+        } catch (const std::exception& E) {
+            failed = true;
+            FLog.Write({"Exception", E.what()});
+        }
+    }
+    if (failed) {
+        ShowListProblem(FListedFolder);
+        return;
+    }
+    FLog.Write({"Relist", FListedFolder});
+    ListingDone();
+}
+
 void ExplorerWindow::ChangeDirectory(host::String NewDir) {
     const int32_t count = FTree->FileCount();
     const int64_t size = FTree->TotalSize();
     FLog.Write({"OnChangeDirectory", NewDir, std::to_string(count), std::to_string(size)});
     ShowStatus(FromHost(StatisticsText(NewDir, count, size)), false);
+    FFollower->Cancel();
+    FListedFolder = NewDir;
+    FPlaceholder->Clear();
     // The tree refills the list right after this handler returns, with the sub-items its
     // options ask for at that moment: the columns change together with the rows.
     if (FTree->ListOptions().Contains(Ludrane::doShowFileList)) SyncColumns();
-    QTimer::singleShot(0, this, [this] { LogListContents(); });
+    QTimer::singleShot(0, this, [this] { ListingDone(); });
 }
 
 void ExplorerWindow::DriveNotAvailable(host::String Dir) {
     FLog.Write({"OnDriveNotAvailable", Dir});
     ShowStatus(FromHost("Drive not available: " + Dir), true);
+    FFollower->Cancel();
+    ShowListProblem(Dir);
+}
+
+void ExplorerWindow::ShowListProblem(const host::String& Dir) {
+    // The rows of the folder before would pass for this one's.
+    FListedFolder.clear();
+    FList->Items()->Clear();
+    FPlaceholder->Show(WhyNotEntered(Dir), true);
+    FLog.Write({"ListMessage", ToHost(FPlaceholder->text())});
+}
+
+void ExplorerWindow::ListingDone() {
+    if (!FTree->ListOptions().Contains(Ludrane::doShowFileList)) {
+        FList->Items()->Clear();
+        FPlaceholder->Show("The file list is off (View, File list)", false);
+    } else if (FListedFolder.empty()) {
+        return;  // the listing failed, and says why
+    } else if (FList->Items()->Count() == 0) {
+        FPlaceholder->Show("This folder is empty", false);
+    } else {
+        FPlaceholder->Clear();
+    }
+    SizeColumns();
+    LogListContents();
+}
+
+void ExplorerWindow::SizeColumns() {
+    QTreeView* view = FList->View();
+    // The last column takes the rest of the width.
+    for (int i = 0; i + 1 < FList->ColumnCount(); ++i) {
+        view->resizeColumnToContents(i);
+        view->header()->resizeSection(i, view->header()->sectionSize(i) + kColumnPadding);
+    }
+}
+
+host::TTreeNode* ExplorerWindow::NodeOfPath(const host::String& path) const {
+    // A drive's root is "C:\\", a folder "C:\\Alpha\\Inner": the drive's caption starts with
+    // its name, the folders' captions are the path's parts.
+    if (path.size() < 3) return nullptr;
+    host::TTreeNode* node = FTree->Items()->GetFirstNode();
+    while (node && node->Text().compare(0, 2, path, 0, 2) != 0) node = node->getNextSibling();
+    size_t start = 3;
+    while (node && start < path.size()) {
+        const size_t end = std::min(path.find('\\', start), path.size());
+        const host::String part = path.substr(start, end - start);
+        host::TTreeNode* child = node->getFirstChild();
+        while (child && child->Text() != part) child = child->getNextSibling();
+        node = child;
+        start = end + 1;
+    }
+    return node;
 }
 
 void ExplorerWindow::ShowException(const std::exception& E) {
@@ -225,8 +435,12 @@ void ExplorerWindow::SyncColumns() {
     const auto columns = ColumnsFor(FTree->ListOptions());
     if (SameColumns(*FList, columns)) return;
     FList->ClearColumns();
-    for (const auto& column : columns)
+    std::vector<std::string> captions{"Columns"};
+    for (const auto& column : columns) {
         FList->AddColumn(column.Caption, column.Width, column.Alignment);
+        captions.push_back(column.Caption);
+    }
+    FLog.Write(captions);
 }
 
 void ExplorerWindow::LogListContents() {

@@ -14,8 +14,12 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QSplitter;
+class QTimer;
 
 namespace explorer {
+
+class ListPlaceholder;
+class SelectionFollower;
 
 // Creates the folder tree with the given owner (the linked-in class, or a package's).
 using TreeFactory = std::function<Ludrane::TSorvane*(host::TComponent* owner)>;
@@ -42,6 +46,13 @@ class ExplorerWindow : public QMainWindow {
     // Rebuilds the tree from the drives.
     void Refresh();
     QString StatusText() const;
+    // What the list area says instead of rows (why it is empty), or an empty text.
+    QString ListMessage() const;
+
+    // Runs the tree's click handling on its selected node, as a left-button release over it.
+    void EnterSelected();
+    // Lists the folder last entered again, with the options and the mask now set.
+    void Relist();
 
     // Called after every change of the visible nodes (a rebuild, an expansion, a collapse, a
     // scroll).
@@ -51,8 +62,16 @@ class ExplorerWindow : public QMainWindow {
     void BuildActions();
     QAction* AddOptionAction(const QString& text, Ludrane::TLudraneOption option);
     void SetOption(Ludrane::TLudraneOption option, bool on);
+    void UpdateOptionActions();
+    void DateMaskEdited();
+    void ApplyDateMask();
+    void SelectionChanged(host::TTreeNode* Node);
     void ChangeDirectory(host::String NewDir);
     void DriveNotAvailable(host::String Dir);
+    void ShowListProblem(const host::String& Dir);
+    void ListingDone();
+    void SizeColumns();
+    host::TTreeNode* NodeOfPath(const host::String& path) const;
     void ShowException(const std::exception& E);
     void ShowStatus(const QString& text, bool problem);
     void SyncColumns();
@@ -66,7 +85,14 @@ class ExplorerWindow : public QMainWindow {
     QSplitter* FSplitter = nullptr;
     QLabel* FStatus = nullptr;
     QLineEdit* FDateMask = nullptr;
+    QLabel* FDateMaskMessage = nullptr;
+    QTimer* FDateMaskPause = nullptr;
     std::vector<QAction*> FOptionActions;
+    QAction* FSizesInKB = nullptr;
+    ListPlaceholder* FPlaceholder = nullptr;
+    SelectionFollower* FFollower = nullptr;
+    bool FSelectingForRelist = false;  // the selection moves for a moment: nothing to follow
+    host::String FListedFolder;        // the folder whose rows the list shows, if any
 };
 
 }  // namespace explorer

@@ -1,10 +1,12 @@
-// The explorer's window in the test's own process: its columns follow the options on the next
-// click, the date mask edit reaches the tree, and the status bar reports what happened.
+// The explorer's window in the test's own process: options and the date mask take effect at
+// once, the list follows the keyboard and says why it is empty, and the status bar reports what
+// happened.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
@@ -17,6 +19,7 @@
 #include "explorer_window.h"
 #include "kernel/drives.h"
 #include "rtl/format.h"
+#include "selection_follower.h"
 
 namespace explorertest {
 namespace {
@@ -75,6 +78,13 @@ class ExplorerWindowTest : public testing::Test {
         }
         return captions;
     }
+    // Types the mask and confirms it with Enter, as a user does.
+    void SetDateMask(const QString& text) {
+        QLineEdit* mask = FWindow->findChild<QLineEdit*>("DateMask");
+        ASSERT_NE(mask, nullptr);
+        mask->setText(text);
+        QTest::keyClick(mask, Qt::Key_Return);
+    }
     host::TListItem* Row(const std::string& caption) const {
         host::TListItems* items = FWindow->List()->Items();
         for (int i = 0; i < items->Count(); ++i) {
@@ -89,35 +99,125 @@ class ExplorerWindowTest : public testing::Test {
     std::unique_ptr<explorer::ExplorerWindow> FWindow;
 };
 
-TEST_F(ExplorerWindowTest, ColumnsAndDateMaskChangeWithTheNextClick) {
+TEST_F(ExplorerWindowTest, OptionsAndTheDateMaskRelistTheFolderAtOnce) {
     Click(Alpha());
     using Captions = std::vector<std::string>;
     ASSERT_EQ(ColumnCaptions(), (Captions{"Name", "Size", "Modified"}));
     ASSERT_NE(Row("notes.txt"), nullptr);
     EXPECT_EQ(Row("notes.txt")->SubItems().Strings(0), "100");
+    // The tree always fills the names; sizes in kilobytes mean nothing without sizes.
+    EXPECT_FALSE(Action("&Names")->isEnabled());
+    EXPECT_TRUE(Action("&Names")->isChecked());
+    EXPECT_TRUE(Action("Sizes in &KB")->isEnabled());
 
-    QAction* sizes = Action("&Sizes");
-    ASSERT_NE(sizes, nullptr);
-    sizes->trigger();
-    QLineEdit* mask = FWindow->findChild<QLineEdit*>();
-    ASSERT_NE(mask, nullptr);
-    mask->setText("yyyy");
-    // Only the properties changed: the list keeps its columns and rows until the next click.
-    EXPECT_FALSE(FWindow->Tree()->ListOptions().Contains(Ludrane::doShowFileSize));
-    EXPECT_EQ(FWindow->Tree()->FileDateTimeMask(), "yyyy");
-    EXPECT_EQ(ColumnCaptions(), (Captions{"Name", "Size", "Modified"}));
-
-    Click(Alpha());
+    Action("&Sizes")->trigger();
+    EXPECT_FALSE(Action("Sizes in &KB")->isEnabled());
     // Without sizes the date is the rows' first sub-item, under the Modified column.
     EXPECT_EQ(ColumnCaptions(), (Captions{"Name", "Modified"}));
-    host::TListItem* notes = Row("notes.txt");
-    ASSERT_NE(notes, nullptr);
-    ASSERT_EQ(notes->SubItems().Count(), 1);
+    ASSERT_NE(Row("notes.txt"), nullptr);
+    ASSERT_EQ(Row("notes.txt")->SubItems().Count(), 1);
+
+    SetDateMask("yyyy");
     const int year = QFileInfo(QString::fromStdString(FMachine.File("c/Alpha/Notes.TXT")))
                          .lastModified()
                          .date()
                          .year();
-    EXPECT_EQ(notes->SubItems().Strings(0), std::to_string(year));
+    EXPECT_EQ(Row("notes.txt")->SubItems().Strings(0), std::to_string(year));
+
+    Action("&Dates")->trigger();
+    EXPECT_EQ(ColumnCaptions(), (Captions{"Name"}));
+    EXPECT_EQ(Row("notes.txt")->SubItems().Count(), 0);
+    Action("&Sizes")->trigger();
+    Action("Sizes in &KB")->trigger();
+    EXPECT_EQ(ColumnCaptions(), (Captions{"Name", "Size (KB)"}));
+    EXPECT_EQ(Row("data.bin")->SubItems().Strings(0), "4");
+}
+
+TEST_F(ExplorerWindowTest, AMaskThatShowsNothingIsRefusedAndTheOneInEffectStays) {
+    Click(Alpha());
+    SetDateMask("yyyy-mm-dd");
+    const std::string listed = Row("notes.txt")->SubItems().Strings(1);
+    QLineEdit* mask = FWindow->findChild<QLineEdit*>("DateMask");
+    QLabel* message = FWindow->findChild<QLabel*>("DateMaskMessage");
+    ASSERT_NE(message, nullptr);
+    for (const char* bad : {"", "'yyyy'", " -- ", "\"dd\""}) {
+        SCOPED_TRACE(bad);
+        SetDateMask(bad);
+        EXPECT_EQ(FWindow->Tree()->FileDateTimeMask(), "yyyy-mm-dd");
+        EXPECT_EQ(Row("notes.txt")->SubItems().Strings(1), listed);
+        EXPECT_TRUE(mask->styleSheet().contains("border")) << mask->styleSheet().toStdString();
+        EXPECT_FALSE(message->text().isEmpty());
+        EXPECT_TRUE(mask->toolTip().contains("yyyy")) << "the mask language is summarised";
+    }
+    // A weekday alone tells the dates apart too.
+    SetDateMask("dddd");
+    EXPECT_EQ(FWindow->Tree()->FileDateTimeMask(), "dddd");
+    EXPECT_FALSE(mask->styleSheet().contains("border"));
+    EXPECT_TRUE(message->text().isEmpty());
+}
+
+TEST_F(ExplorerWindowTest, TheListFollowsTheKeyboardAndSaysWhyItIsEmpty) {
+    Click(Alpha());
+    ASSERT_EQ(FWindow->List()->Items()->Count(), TwoDriveMachine::kAlphaFiles);
+    EXPECT_EQ(FWindow->ListMessage().toStdString(), "");
+    QWidget* tree = FWindow->Tree()->View();
+
+    // Alpha's next sibling is Beta, which holds no files: listed after the pause.
+    QTest::keyClick(tree, Qt::Key_Down);
+    ASSERT_EQ(FWindow->Tree()->Selected()->Text(), "Beta");
+    EXPECT_EQ(FWindow->List()->Items()->Count(), TwoDriveMachine::kAlphaFiles) << "not yet";
+    QTRY_COMPARE_WITH_TIMEOUT(FWindow->ListMessage(), QString("This folder is empty"), 3000);
+    EXPECT_EQ(FWindow->List()->Items()->Count(), 0);
+    EXPECT_EQ(FWindow->Tree()->CurrentDirectory(), "C:\\Beta");
+
+    // Without following, arrows only select; Enter and Space enter at once.
+    Action("List &follows selection")->trigger();
+    QTest::keyClick(tree, Qt::Key_Up);
+    QTest::qWait(2 * explorer::SelectionFollower::kPauseMs);
+    EXPECT_EQ(FWindow->Tree()->CurrentDirectory(), "C:\\Beta");
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        FWindow->List()->Items()->Clear();
+        QTest::keyClick(tree, key);
+        EXPECT_EQ(FWindow->Tree()->CurrentDirectory(), "C:\\Alpha");
+        EXPECT_EQ(FWindow->List()->Items()->Count(), TwoDriveMachine::kAlphaFiles) << key;
+    }
+
+    // A right click leaves the selection, so nothing is followed and the next release acts on
+    // the folder still selected.
+    Action("List &follows selection")->trigger();
+    host::TTreeNode* beta = Alpha()->getNextSibling();
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(FWindow->Tree()->NodeRect(beta, x, y, w, h));
+    QTest::mouseClick(FWindow->Tree()->View()->viewport(), Qt::RightButton, {},
+                      QPoint(x + 8, y + h / 2));
+    QTest::qWait(2 * explorer::SelectionFollower::kPauseMs);
+    EXPECT_EQ(FWindow->Tree()->Selected()->Text(), "Alpha");
+    EXPECT_EQ(FWindow->Tree()->CurrentDirectory(), "C:\\Alpha");
+}
+
+TEST_F(ExplorerWindowTest, AFolderThatCannotBeEnteredEmptiesTheList) {
+    Click(Alpha());
+    ASSERT_GT(FWindow->List()->Items()->Count(), 0);
+    Click(TopNode("D: CD-ROM"));
+    EXPECT_EQ(FWindow->List()->Items()->Count(), 0);
+    EXPECT_EQ(FWindow->ListMessage().toStdString(), "D:\\ has no medium");
+
+    Click(Alpha());
+    ASSERT_GT(FWindow->List()->Items()->Count(), 0);
+    std::filesystem::remove_all(FMachine.File("c/Alpha"));
+    QTest::keyClick(FWindow->Tree()->View(), Qt::Key_Return);
+    EXPECT_EQ(FWindow->List()->Items()->Count(), 0);
+    EXPECT_EQ(FWindow->ListMessage().toStdString(), "C:\\Alpha: folder not found");
+
+    // Switched off, the list says so instead of keeping rows that no click refreshes.
+    Action("File &list")->trigger();
+    EXPECT_EQ(FWindow->ListMessage().toStdString(), "The file list is off (View, File list)");
+    Click(TopNode("C: WORK"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FWindow->List()->Items()->Count(), 0);
+    Action("File &list")->trigger();
+    EXPECT_EQ(FWindow->ListMessage().toStdString(), "");
+    EXPECT_NE(Row("root.txt"), nullptr) << "switched on, the folder entered meanwhile is listed";
 }
 
 TEST_F(ExplorerWindowTest, StatusBarShowsStatisticsAndProblems) {
