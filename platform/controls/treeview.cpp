@@ -199,7 +199,9 @@ class TTreeModel : public QAbstractItemModel, private painthold::TClient {
     void HoldForPump() override {
         FHoldRequested = false;
         QTreeView* view = View();
-        if (FPaintHeld || !view || !view->isVisible()) return;
+        // A request made before an update lock began is stale: the lock's freeze holds the
+        // painting until it ends, and a hold's timer must not let the view paint meanwhile.
+        if (FPaintHeld || FFrozen || !view || !view->isVisible()) return;
         FPaintHeld = true;
         view->setUpdatesEnabled(false);  // scroll bars too: their range follows the rows
         QTimer::singleShot(kPaintHoldMs, this, [this] { ReleasePaint(); });
@@ -207,6 +209,7 @@ class TTreeModel : public QAbstractItemModel, private painthold::TClient {
     void ReleasePaint() {
         if (!FPaintHeld) return;
         FPaintHeld = false;
+        if (FFrozen) return;
         if (QTreeView* view = View()) view->setUpdatesEnabled(true);
     }
 

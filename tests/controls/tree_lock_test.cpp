@@ -47,6 +47,10 @@ TEST_F(ShownTree, ABigRebuildRepaintsOnce) {
         for (int j = 0; j < 50; ++j) items->AddChild(folder, "Sub" + std::to_string(j));
         host::Application->ProcessMessages();
     }
+    // A rebuild slower than a frame: the rows added before the lock asked to hold the
+    // painting, and that hold's end must not let the locked view paint.
+    QTest::qSleep(60);
+    host::Application->ProcessMessages();
     EXPECT_EQ(counter.Paints, 0);
     items->EndUpdate();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
