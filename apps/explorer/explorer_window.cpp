@@ -376,6 +376,7 @@ void ExplorerWindow::ShowListProblem(const host::String& Dir) {
     FList->Items()->Clear();
     FPlaceholder->Show(WhyNotEntered(Dir), true);
     FLog.Write({"ListMessage", ToHost(FPlaceholder->text())});
+    LogListContents();
 }
 
 void ExplorerWindow::ListingDone() {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "child_process.h"
 #include "explorer_session.h"
@@ -100,41 +101,85 @@ class ExplorerInX : public testing::Test {
             kEventTimeoutMs, FX);
         ASSERT_TRUE(r.Status && *r.Status == 0) << "xdotool failed: " << r.Output;
     }
+    void Click(const NodeGeometry& node) { Click(node.ClickX(), node.ClickY()); }
+    // Types keys (xdotool's names: "Return", "alt+v") into the window that has the focus.
+    void Keys(const std::vector<std::string>& keys) {
+        std::vector<std::string> argv{"xdotool", "key", "--delay", "60"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        const CommandResult r = RunCommand(argv, kEventTimeoutMs, FX);
+        ASSERT_TRUE(r.Status && *r.Status == 0) << "xdotool failed: " << r.Output;
+    }
+
+    // Starts the explorer on the machine and waits for its window and drive C:'s node.
+    void StartExplorer(const TwoDriveMachine& machine) {
+        FLog = machine.File("events.log");
+        FGeometry = machine.File("geometry.txt");
+        ChildOptions options = FX;
+        options.Environment["QT_QPA_PLATFORM"] = "xcb";
+        options.Environment["LC_ALL"] = "C.UTF-8";
+        options.Unset.push_back("LUDRANE_DRIVES");
+        options.OutputFile = machine.File("explorer.out");
+        FExplorer.emplace(
+            std::vector<std::string>{ExplorerBinary(), "--drives", machine.TableFile(), "--log",
+                                     FLog, "--print-geometry", FGeometry},
+            options);
+        const CommandResult found = RunCommand({"xdotool", "search", "--sync", "--onlyvisible",
+                                                "--pid", std::to_string(FExplorer->Pid())},
+                                               kStartTimeoutMs, FX);
+        ASSERT_TRUE(found.Status && *found.Status == 0) << "no explorer window: " << found.Output;
+        ASSERT_TRUE(WaitUntil([&] { return Node("C: WORK").has_value(); }, kStartTimeoutMs))
+            << "no node C: WORK in " << FGeometry;
+    }
+    std::optional<NodeGeometry> Node(const std::string& caption) const {
+        return FindNode(FGeometry, caption);
+    }
+    // Opens drive C: by its button; its folder Alpha, once shown.
+    std::optional<NodeGeometry> OpenDriveC() {
+        const std::optional<NodeGeometry> drive = Node("C: WORK");
+        EXPECT_EQ(drive->Level, 0);
+        Click(drive->ButtonX, drive->ButtonY);
+        std::optional<NodeGeometry> alpha;
+        EXPECT_TRUE(WaitUntil([&] { return (alpha = Node("Alpha")).has_value(); }, kEventTimeoutMs))
+            << "the drive did not open";
+        return alpha;
+    }
+    // Waits for a log line that starts with these fields and comes after the first `after`
+    // lines; its index, or -1.
+    int WaitForLine(const Fields& prefix, int after = 0) const {
+        int found = -1;
+        WaitUntil(
+            [&] {
+                const std::vector<Fields> lines = ReadFields(FLog);
+                for (int i = after; i < static_cast<int>(lines.size()); ++i) {
+                    if (lines[i].size() >= prefix.size() &&
+                        std::equal(prefix.begin(), prefix.end(), lines[i].begin())) {
+                        found = i;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kEventTimeoutMs);
+        return found;
+    }
+    int LineCount() const { return static_cast<int>(ReadFields(FLog).size()); }
 
     std::optional<VirtualScreen> FScreen;
     ChildOptions FX;
+    std::optional<ChildProcess> FExplorer;
+    std::string FLog, FGeometry;
 };
 
 TEST_F(ExplorerInX, ClicksChangeDirectoryAndReportAMissingMedium) {
     TwoDriveMachine machine;
-    const std::string log = machine.File("events.log");
-    const std::string geometry = machine.File("geometry.txt");
-    ChildOptions options = FX;
-    options.Environment["QT_QPA_PLATFORM"] = "xcb";
-    options.Environment["LC_ALL"] = "C.UTF-8";
-    options.Unset.push_back("LUDRANE_DRIVES");
-    options.OutputFile = machine.File("explorer.out");
-    ChildProcess explorer({ExplorerBinary(), "--drives", machine.TableFile(), "--log", log,
-                           "--print-geometry", geometry},
-                          options);
-
-    const CommandResult found = RunCommand(
-        {"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(explorer.Pid())},
-        kStartTimeoutMs, FX);
-    ASSERT_TRUE(found.Status && *found.Status == 0) << "no explorer window: " << found.Output;
-
-    std::optional<NodeGeometry> drive;
-    ASSERT_TRUE(WaitUntil([&] { return (drive = FindNode(geometry, "C: WORK")).has_value(); },
-                          kStartTimeoutMs))
-        << "no node C: WORK in " << geometry;
-    ASSERT_EQ(drive->Level, 0);
+    ASSERT_NO_FATAL_FAILURE(StartExplorer(machine));
+    const std::string& log = FLog;
+    const std::string& geometry = FGeometry;
+    ChildProcess& explorer = *FExplorer;
 
     // Opening the drive shows its folders.
-    Click(drive->ButtonX, drive->ButtonY);
-    std::optional<NodeGeometry> alpha;
-    ASSERT_TRUE(WaitUntil([&] { return (alpha = FindNode(geometry, "Alpha")).has_value(); },
-                          kEventTimeoutMs))
-        << "the drive did not open";
+    const std::optional<NodeGeometry> alpha = OpenDriveC();
+    ASSERT_TRUE(alpha.has_value());
     EXPECT_EQ(alpha->Level, 1);
 
     // A click on a folder makes it current, counts it and lists it.
@@ -177,6 +222,53 @@ TEST_F(ExplorerInX, ClicksChangeDirectoryAndReportAMissingMedium) {
     // The failed click changed nothing: no directory change for D:.
     EXPECT_TRUE(FindLine(log, {"OnChangeDirectory", "D:\\"}).empty());
     EXPECT_FALSE(explorer.Wait(0).has_value()) << "the explorer ended early";
+}
+
+TEST_F(ExplorerInX, EnterOpensAFolderAndAnOptionRelistsAtOnce) {
+    TwoDriveMachine machine;
+    ASSERT_NO_FATAL_FAILURE(StartExplorer(machine));
+    ASSERT_TRUE(OpenDriveC().has_value());
+    const std::optional<NodeGeometry> beta = Node("Beta");
+    ASSERT_TRUE(beta.has_value());
+    Click(*beta);
+    ASSERT_GE(WaitForLine({"OnChangeDirectory", "C:\\Beta"}), 0);
+
+    // Not following, the arrow key only selects Alpha, above Beta; Enter opens it.
+    Keys({"alt+v", "f"});
+    Keys({"Up"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_TRUE(FindLine(FLog, {"OnChangeDirectory", "C:\\Alpha"}).empty())
+        << "entered without Enter";
+    const int beforeEnter = LineCount();
+    Keys({"Return"});
+    const int entered = WaitForLine({"OnChangeDirectory", "C:\\Alpha"}, beforeEnter);
+    ASSERT_GE(entered, 0) << "Enter did not open C:\\Alpha";
+    ASSERT_GE(WaitForLine({"List", std::to_string(TwoDriveMachine::kAlphaFiles)}, entered), 0);
+
+    // Switching the dates off lists the folder again without a click.
+    const int beforeOption = LineCount();
+    Keys({"alt+v", "d"});
+    EXPECT_GE(WaitForLine({"Columns", "Name", "Size"}, beforeOption), 0);
+    const int relisted = WaitForLine({"Relist", "C:\\Alpha"}, beforeOption);
+    ASSERT_GE(relisted, 0) << "the option did not list the folder again";
+    EXPECT_GE(WaitForLine({"List", std::to_string(TwoDriveMachine::kAlphaFiles)}, relisted), 0);
+    EXPECT_FALSE(FExplorer->Wait(0).has_value()) << "the explorer ended early";
+}
+
+TEST_F(ExplorerInX, ADriveWithoutMediumEmptiesTheList) {
+    TwoDriveMachine machine;
+    ASSERT_NO_FATAL_FAILURE(StartExplorer(machine));
+    const std::optional<NodeGeometry> alpha = OpenDriveC();
+    ASSERT_TRUE(alpha.has_value());
+    Click(*alpha);
+    ASSERT_GE(WaitForLine({"List", std::to_string(TwoDriveMachine::kAlphaFiles)}), 0);
+
+    const std::optional<NodeGeometry> cdrom = Node("D: CD-ROM");
+    ASSERT_TRUE(cdrom.has_value());
+    const int before = LineCount();
+    Click(*cdrom);
+    EXPECT_GE(WaitForLine({"ListMessage", "D:\\ has no medium"}, before), 0);
+    EXPECT_GE(WaitForLine({"List", "0"}, before), 0) << "the rows of C:\\Alpha stayed";
 }
 
 }  // namespace
