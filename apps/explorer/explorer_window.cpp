@@ -71,11 +71,10 @@ TLudraneOptions DefaultListOptions() {
 
 std::vector<host::TListColumn> ColumnsFor(TLudraneOptions options) {
     std::vector<host::TListColumn> columns;
-    columns.push_back({"Name", 240, host::TAlignment::taLeftJustify});
+    columns.push_back({"Name", 180, host::TAlignment::taLeftJustify});
     if (options.Contains(Ludrane::doShowFileSize)) {
         const bool kilobytes = options.Contains(Ludrane::doShowFileSizeInKB);
-        columns.push_back(
-            {kilobytes ? "Size (KB)" : "Size", 110, host::TAlignment::taRightJustify});
+        columns.push_back({kilobytes ? "Size (KB)" : "Size", 90, host::TAlignment::taRightJustify});
     }
     if (options.Contains(Ludrane::doShowFileDate)) {
         columns.push_back({"Modified", 160, host::TAlignment::taLeftJustify});
@@ -116,6 +115,10 @@ ExplorerWindow::ExplorerWindow(EventLog& log, const TreeFactory& createTree)
     FFollower = new SelectionFollower(
         FTree->View(), [this] { EnterSelected(); }, this);
     FList->View()->header()->setStretchLastSection(true);
+    // A right-aligned size would touch the date beside it.
+    FList->View()->setStyleSheet(
+        "QTreeView::item { padding-left: 5px; padding-right: 8px; }"
+        "QHeaderView::section { padding-left: 5px; padding-right: 8px; }");
     FPlaceholder = new ListPlaceholder(FList->View());
     SyncColumns();
     // Scrolling moves the visible nodes as well.
@@ -396,10 +399,12 @@ void ExplorerWindow::ListingDone() {
 
 void ExplorerWindow::SizeColumns() {
     QTreeView* view = FList->View();
-    // The last column takes the rest of the width.
+    // The last column takes the rest of the width; the others fit their texts, and an empty
+    // list keeps them at their usual widths.
     for (int i = 0; i + 1 < FList->ColumnCount(); ++i) {
         view->resizeColumnToContents(i);
-        view->header()->resizeSection(i, view->header()->sectionSize(i) + kColumnPadding);
+        const int fitted = view->header()->sectionSize(i) + kColumnPadding;
+        view->header()->resizeSection(i, std::max(fitted, FList->Column(i).Width));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -131,6 +132,21 @@ TEST_F(ExplorerWindowTest, OptionsAndTheDateMaskRelistTheFolderAtOnce) {
     Action("Sizes in &KB")->trigger();
     EXPECT_EQ(ColumnCaptions(), (Captions{"Name", "Size (KB)"}));
     EXPECT_EQ(Row("data.bin")->SubItems().Strings(0), "4");
+}
+
+TEST_F(ExplorerWindowTest, ColumnsFitTheirTextsAndTheLastTakesTheRest) {
+    Click(Alpha());
+    QTreeView* view = FWindow->List()->View();
+    QHeaderView* header = view->header();
+    const int last = FWindow->List()->ColumnCount() - 1;
+    QTRY_COMPARE_WITH_TIMEOUT(header->sectionViewportPosition(last) + header->sectionSize(last),
+                              view->viewport()->width(), 3000);
+
+    const std::string name = "a file whose name is longer than the name column is wide.txt";
+    std::ofstream(FMachine.File("c/Alpha/" + name)).close();
+    Click(Alpha());
+    const int nameWidth = view->fontMetrics().horizontalAdvance(QString::fromStdString(name));
+    QTRY_VERIFY_WITH_TIMEOUT(header->sectionSize(0) > nameWidth, 3000);
 }
 
 TEST_F(ExplorerWindowTest, AMaskThatShowsNothingIsRefusedAndTheOneInEffectStays) {
