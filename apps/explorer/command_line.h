@@ -13,6 +13,8 @@ struct CommandLine {
     std::string ScreenshotFile;  // --screenshot FILE.png: scripted run on the offscreen platform
     std::string GeometryFile;    // --print-geometry FILE: the visible nodes' screen rectangles
     std::string PackageFile;     // --package PATH: create the control from a package module
+    std::string SettingsFile;    // --settings FILE: what the window remembers, instead of the
+                                 // user's own settings
     bool Timing = false;         // --timing: print the startup time
     bool Help = false;
 };

@@ -14,12 +14,15 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include "context_menu.h"
 #include "controls/forms.h"
 #include "date_mask.h"
+#include "folder_watch.h"
 #include "list_placeholder.h"
 #include "rtl/files.h"
 #include "rtl/format.h"
 #include "selection_follower.h"
+#include "tree_state.h"
 
 namespace explorer {
 
@@ -141,6 +144,10 @@ ExplorerWindow::ExplorerWindow(EventLog& log, const TreeFactory& createTree)
     ShowStatus("Ready", false);
 
     BuildActions();
+    FWatch = std::make_unique<FolderWatch>([this] { ListedFolderChanged(); });
+    FActions = std::make_unique<FileActions>(
+        *FTree, *FList, [this] { EnterSelected(); }, [this] { Refresh(); }, this);
+    FActions->OnProblem = [this](const std::string& text) { ShowStatus(FromHost(text), true); };
     host::Application->OnException = [this](host::TObject*, const std::exception& E) {
         ShowException(E);
     };
@@ -148,6 +155,8 @@ ExplorerWindow::ExplorerWindow(EventLog& log, const TreeFactory& createTree)
 
 ExplorerWindow::~ExplorerWindow() {
     host::Application->OnException = nullptr;
+    FActions.reset();
+    FWatch.reset();
     // The tree and the list go before the Qt widgets that hold them.
     FTree->SetListView(nullptr);
     FTree->SetOnChangeDirectory(nullptr);
@@ -222,6 +231,7 @@ void ExplorerWindow::BuildActions() {
 QAction* ExplorerWindow::AddOptionAction(const QString& text, TLudraneOption option) {
     auto* action = new QAction(text, this);
     action->setCheckable(true);
+    action->setData(static_cast<int>(option));
     action->setChecked(FTree->ListOptions().Contains(option));
     action->setStatusTip("Lists the folder again at once");
     connect(action, &QAction::toggled, this, [this, option](bool on) { SetOption(option, on); });
@@ -276,8 +286,26 @@ void ExplorerWindow::ApplyDateMask() {
 }
 
 void ExplorerWindow::Refresh() {
+    const TreeState state = CaptureTreeState(*FTree, *FList);
     FTree->execute();
+    if (RestoreTree(*FTree, state)) {
+        EnterSelected();
+        RestoreListPlace(*FList, state.List);
+    } else if (!state.Selected.empty()) {
+        FList->Items()->Clear();  // its drive has gone: nothing it listed is there
+    }
     NodesChanged();
+}
+
+void ExplorerWindow::ListedFolderChanged() {
+    const ListPlace place = CaptureListPlace(*FList);
+    // With the listed folder selected the click handling counts it for the status bar too.
+    if (PathOf(FTree->Selected()) == PathOfDrivePath(FWatch->Watched())) {
+        EnterSelected();
+    } else {
+        Relist();
+    }
+    RestoreListPlace(*FList, place);
 }
 
 QString ExplorerWindow::StatusText() const {
@@ -363,11 +391,13 @@ void ExplorerWindow::ChangeDirectory(host::String NewDir) {
     // The tree refills the list right after this handler returns, with the sub-items its
     // options ask for at that moment: the columns change together with the rows.
     if (FTree->ListOptions().Contains(Ludrane::doShowFileList)) SyncColumns();
+    FWatch->Watch(NewDir);
     QTimer::singleShot(0, this, [this] { ListingDone(); });
 }
 
 void ExplorerWindow::DriveNotAvailable(host::String Dir) {
     FLog.Write({"OnDriveNotAvailable", Dir});
+    FWatch->Stop();
     ShowStatus(FromHost("Drive not available: " + Dir), true);
     FFollower->Cancel();
     ShowListProblem(Dir);

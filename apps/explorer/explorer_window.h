@@ -20,6 +20,8 @@ namespace explorer {
 
 class ListPlaceholder;
 class SelectionFollower;
+class FileActions;
+class FolderWatch;
 
 // Creates the folder tree with the given owner (the linked-in class, or a package's).
 using TreeFactory = std::function<Ludrane::TSorvane*(host::TComponent* owner)>;
@@ -43,7 +45,9 @@ class ExplorerWindow : public QMainWindow {
 
     Ludrane::TSorvane* Tree() const { return FTree; }
     host::TListView* List() const { return FList; }
-    // Rebuilds the tree from the drives.
+    // Rebuilds the tree from the drives and puts the user back where they were: the open
+    // folders that still exist, the selection (or its nearest existing parent), listed again,
+    // and the list's selected row and scroll position.
     void Refresh();
     QString StatusText() const;
     // What the list area says instead of rows (why it is empty), or an empty text.
@@ -53,6 +57,12 @@ class ExplorerWindow : public QMainWindow {
     void EnterSelected();
     // Lists the folder last entered again, with the options and the mask now set.
     void Relist();
+    QSplitter* Splitter() const { return FSplitter; }
+    QLineEdit* DateMaskEdit() const { return FDateMask; }
+    // Checkable; each action's data is its TLudraneOption.
+    const std::vector<QAction*>& OptionActions() const { return FOptionActions; }
+    FileActions& Actions() const { return *FActions; }
+    FolderWatch& Watch() const { return *FWatch; }
 
     // Called after every change of the visible nodes (a rebuild, an expansion, a collapse, a
     // scroll).
@@ -77,6 +87,7 @@ class ExplorerWindow : public QMainWindow {
     void SyncColumns();
     void LogListContents();
     void NodesChanged();
+    void ListedFolderChanged();
 
     EventLog& FLog;
     std::unique_ptr<host::TComponent> FComponents;  // owns the tree and the list
@@ -93,6 +104,8 @@ class ExplorerWindow : public QMainWindow {
     SelectionFollower* FFollower = nullptr;
     bool FSelectingForRelist = false;  // the selection moves for a moment: nothing to follow
     host::String FListedFolder;        // the folder whose rows the list shows, if any
+    std::unique_ptr<FolderWatch> FWatch;
+    std::unique_ptr<FileActions> FActions;
 };
 
 }  // namespace explorer

@@ -1,0 +1,121 @@
+#include "settings_store.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTreeView>
+
+#include "command_line.h"
+#include "date_mask.h"
+#include "explorer_window.h"
+
+namespace explorer {
+
+namespace {
+
+constexpr const char* kGeometry = "Window/Geometry";
+constexpr const char* kSplitter = "Window/Splitter";
+constexpr const char* kOptions = "List/Options";
+constexpr const char* kDateMask = "List/DateMask";
+constexpr const char* kColumns = "Columns";
+constexpr const char* kLastFolder = "Folders/Last";
+constexpr int kAllOptions = 0x1F;
+constexpr int kNarrowestColumn = 16;
+constexpr int kWidestColumn = 4000;
+
+QString ColumnCaption(const ExplorerWindow& window, int column) {
+    return QString::fromStdString(window.List()->Column(column).Caption);
+}
+
+void ApplyOptions(ExplorerWindow& window, int bits) {
+    // Each action's toggle sets its option on the tree.
+    for (QAction* action : window.OptionActions()) {
+        action->setChecked((bits >> action->data().toInt()) & 1);
+    }
+}
+
+void ApplyColumnWidths(QSettings& settings, ExplorerWindow& window) {
+    QHeaderView* header = window.List()->View()->header();
+    settings.beginGroup(kColumns);
+    for (int i = 0; i < window.List()->ColumnCount(); ++i) {
+        bool ok = false;
+        const int width = settings.value(ColumnCaption(window, i)).toInt(&ok);
+        if (ok && width >= kNarrowestColumn && width <= kWidestColumn)
+            header->resizeSection(i, width);
+    }
+    settings.endGroup();
+}
+
+std::string Problem(const std::string& fileName, QSettings::Status status) {
+    if (status == QSettings::AccessError) return "cannot read or write the settings " + fileName;
+    return "the settings " + fileName + " are not in INI form";
+}
+
+}  // namespace
+
+std::optional<std::string> SettingsFileFor(const CommandLine& options) {
+    if (!options.SettingsFile.empty()) return options.SettingsFile;
+    if (!options.DrivesFile.empty() || !options.ScreenshotFile.empty()) return std::nullopt;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (folder.isEmpty()) return std::nullopt;
+    return (folder + "/ludrane/explorer.ini").toStdString();
+}
+
+LoadedSettings LoadSettings(const std::string& fileName, ExplorerWindow& window) {
+    LoadedSettings loaded;
+    const QString name = QString::fromStdString(fileName);
+    if (QFileInfo(name).isDir()) {
+        loaded.Problem = "the settings " + fileName + " name a folder, not a file";
+        loaded.Writable = false;
+        return loaded;
+    }
+    QSettings settings(name, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) {
+        loaded.Problem = Problem(fileName, settings.status());
+        loaded.Writable = false;
+        return loaded;
+    }
+    window.restoreGeometry(settings.value(kGeometry).toByteArray());
+    window.Splitter()->restoreState(settings.value(kSplitter).toByteArray());
+    bool ok = false;
+    const int bits = settings.value(kOptions).toInt(&ok);
+    if (ok && bits >= 0 && bits <= kAllOptions) ApplyOptions(window, bits);
+    if (settings.contains(kDateMask)) {
+        // A mask that shows nothing is shown as the edit's error; the tree keeps its own.
+        const QString mask = settings.value(kDateMask).toString();
+        window.DateMaskEdit()->setText(mask);
+        if (!DateMaskProblem(mask.toStdString()))
+            window.Tree()->SetFileDateTimeMask(mask.toStdString());
+    }
+    ApplyColumnWidths(settings, window);
+    loaded.LastFolder = settings.value(kLastFolder).toString().toStdString();
+    return loaded;
+}
+
+std::string SaveSettings(const std::string& fileName, const ExplorerWindow& window) {
+    QSettings settings(QString::fromStdString(fileName), QSettings::IniFormat);
+    settings.setValue(kGeometry, window.saveGeometry());
+    settings.setValue(kSplitter, window.Splitter()->saveState());
+    int bits = 0;
+    for (const QAction* action : window.OptionActions()) {
+        if (action->isChecked()) bits |= 1 << action->data().toInt();
+    }
+    settings.setValue(kOptions, bits);
+    settings.setValue(kDateMask, window.DateMaskEdit()->text());
+    const QHeaderView* header = window.List()->View()->header();
+    settings.beginGroup(kColumns);
+    for (int i = 0; i < window.List()->ColumnCount(); ++i) {
+        settings.setValue(ColumnCaption(window, i), header->sectionSize(i));
+    }
+    settings.endGroup();
+    const std::string& last = window.Tree()->CurrentDirectory();
+    if (!last.empty()) settings.setValue(kLastFolder, QString::fromStdString(last));
+    settings.sync();
+    return settings.status() == QSettings::NoError ? "" : Problem(fileName, settings.status());
+}
+
+}  // namespace explorer
