@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "designer.h"
+#include "display_check.h"
 #include "packages/packages.h"
 
 namespace {
@@ -90,8 +91,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     // The commands need no display; only the palette window does.
-    if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0 && !std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const bool command = argc > 1 && std::string(argv[1]).rfind("--", 0) == 0;
+    if (command && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!command && !ludraneapp::DisplayExpected(argc, argv)) {
+        std::cerr << "ludrane-designer: no display to open the palette window on (DISPLAY is "
+                     "not set); start it in a desktop session, or use --info, --palette, --place "
+                     "or --read, which need none\n";
+        return 1;
+    }
     QApplication app(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
     try {

@@ -18,6 +18,7 @@ constexpr FileOption kFileOptions[] = {
     {"--screenshot", &CommandLine::ScreenshotFile},
     {"--print-geometry", &CommandLine::GeometryFile},
     {"--package", &CommandLine::PackageFile},
+    {"--settings", &CommandLine::SettingsFile},
 };
 
 std::string Absolute(const std::string& name) {
@@ -86,7 +87,11 @@ const char* UsageText() {
            "  --print-geometry FILE  keep FILE up to date with the screen rectangle of every\n"
            "                         visible node\n"
            "  --package PATH         create the folder tree from the package module at PATH\n"
-           "  --timing               print the time from start to the first drawn tree\n";
+           "  --settings FILE        remember the window, the options and the last folder in\n"
+           "                         FILE instead of ~/.config/ludrane/explorer.ini (runs with\n"
+           "                         --drives or --screenshot remember nothing without it)\n"
+           "  --timing               print the time from start to the first drawn tree\n"
+           "  --help                 this text\n";
 }
 
 }  // namespace explorer

@@ -17,6 +17,7 @@
 #include "command_line.h"
 #include "component_module.h"
 #include "controls/forms.h"
+#include "display_check.h"
 #include "event_log.h"
 #include "explorer_window.h"
 #include "first_paint.h"
@@ -24,6 +25,9 @@
 #include "node_geometry.h"
 #include "package_tree.h"
 #include "screenshot.h"
+#include "settings_store.h"
+#include "startup_errors.h"
+#include "tree_state.h"
 
 namespace {
 
@@ -35,21 +39,21 @@ void Complain(const std::string& message) {
 }
 
 // Replaces the machine's drives with the table in fileName; false after a message.
-bool UseDriveTable(const std::string& fileName) {
+bool UseDriveTable(const std::string& fileName, explorer::StartupErrors& errors) {
     try {
         host::SetDriveTable(host::LoadDriveTableFile(fileName));
         return true;
     } catch (const std::exception& e) {
         std::string message = e.what();
         if (message.find(fileName) == std::string::npos) message = fileName + ": " + message;
-        Complain("bad drive table: " + message);
+        errors.Report("bad drive table: " + message);
         return false;
     }
 }
 
 // The control reads its pictures by bare name from the current directory when it is created;
 // the build puts them in "assets" beside the binary, the install in the data folder.
-std::optional<std::string> EnterPicturesFolder() {
+std::optional<std::string> EnterPicturesFolder(explorer::StartupErrors& errors) {
     const std::filesystem::path programFolder =
         QCoreApplication::applicationDirPath().toStdString();
     std::error_code ec;
@@ -58,25 +62,21 @@ std::optional<std::string> EnterPicturesFolder() {
         folder = (programFolder / LUDRANE_INSTALLED_PICTURES).lexically_normal();
     }
     if (::chdir(folder.c_str()) != 0) {
-        Complain("cannot enter the pictures folder " + folder.string() + ": " +
-                 std::strerror(errno));
+        errors.Report("cannot enter the pictures folder " + folder.string() + ": " +
+                      std::strerror(errno));
         return std::nullopt;
     }
     return folder.string();
 }
 
-// Qt's default platform aborts the process when there is no display to connect to.
-bool DisplayExpected(const std::vector<char*>& qtArguments) {
-    for (const char* arg : qtArguments) {
-        if (arg && (std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "--platform") == 0)) {
-            return true;
-        }
-    }
-    auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+// A window system the user sees: start-up failures show there too. A scripted screenshot
+// draws into memory.
+bool ShowsMessageBoxes(const explorer::CommandLine& options,
+                       const std::vector<char*>& qtArguments) {
+    const int argc = static_cast<int>(qtArguments.size()) - 1;
+    return options.ScreenshotFile.empty() &&
+           ludraneapp::DisplayExpected(argc, qtArguments.data()) &&
+           !ludraneapp::InvisiblePlatform(ludraneapp::RequestedPlatform(argc, qtArguments.data()));
 }
 
 double Milliseconds(const QElapsedTimer& clock) {
@@ -92,15 +92,17 @@ std::string Format(double ms) {
 // Everything that must be settled before Qt starts: the drives, the log, the platform.
 // 0, or the exit code after a message.
 int PrepareProcess(const explorer::CommandLine& options, const std::vector<char*>& qtArguments,
-                   explorer::EventLog& log) {
-    if (!options.DrivesFile.empty() && !UseDriveTable(options.DrivesFile)) return kExitUsage;
+                   explorer::EventLog& log, explorer::StartupErrors& errors) {
+    if (!options.DrivesFile.empty() && !UseDriveTable(options.DrivesFile, errors))
+        return kExitUsage;
     if (!options.LogFile.empty() && !log.Open(options.LogFile)) {
-        Complain("cannot open the log " + options.LogFile + ": " + std::strerror(errno));
+        errors.Report("cannot open the log " + options.LogFile + ": " + std::strerror(errno));
         return kExitUsage;
     }
     // The screenshot needs no display: Qt's offscreen platform draws into memory.
     if (!options.ScreenshotFile.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!DisplayExpected(qtArguments)) {
+    if (!ludraneapp::DisplayExpected(static_cast<int>(qtArguments.size()) - 1,
+                                     qtArguments.data())) {
         Complain(
             "no display to open the window on (DISPLAY is not set); start it in a desktop "
             "session, or use --screenshot FILE.png");
@@ -109,9 +111,11 @@ int PrepareProcess(const explorer::CommandLine& options, const std::vector<char*
     return 0;
 }
 
-// Builds the tree once and runs the window: the event loop, or the scripted screenshot.
+// Builds the tree once, reopens the last folder and runs the window: the event loop, or the
+// scripted screenshot.
 int RunWindow(explorer::ExplorerWindow& window, const explorer::CommandLine& options,
-              explorer::EventLog& log, const QElapsedTimer& sinceStart) {
+              const std::string& lastFolder, explorer::EventLog& log,
+              const QElapsedTimer& sinceStart) {
     std::unique_ptr<explorer::NodeGeometryFile> geometry;
     if (!options.GeometryFile.empty()) {
         geometry = std::make_unique<explorer::NodeGeometryFile>(options.GeometryFile,
@@ -135,12 +139,18 @@ int RunWindow(explorer::ExplorerWindow& window, const explorer::CommandLine& opt
         // After Qt has laid out the rows that changed.
         if (geometry && firstPaint.Done()) QTimer::singleShot(0, &window, writeGeometry);
     };
+    // Moving or resizing the window (or the splitter) moves the nodes on the screen too.
+    std::optional<explorer::PlacementWatch> placement;
+    if (geometry)
+        placement.emplace(window, *window.Tree()->View()->viewport(), window.OnNodesChanged);
 
     window.show();
     QElapsedTimer executeClock;
     executeClock.start();
     window.Refresh();
     executeMs = Milliseconds(executeClock);
+    if (!lastFolder.empty())
+        explorer::ReopenFolder(*window.Tree(), lastFolder, [&window] { window.EnterSelected(); });
     firstPaint.Arm();
 
     int exitCode = 0;
@@ -173,8 +183,9 @@ int main(int argc, char** argv) {
         std::fputs(explorer::UsageText(), stdout);
         return 0;
     }
+    explorer::StartupErrors errors(parsed.Remaining, ShowsMessageBoxes(options, parsed.Remaining));
     explorer::EventLog log;
-    if (int failed = PrepareProcess(options, parsed.Remaining, log)) return failed;
+    if (int failed = PrepareProcess(options, parsed.Remaining, log, errors)) return failed;
 
     int qtArgc = static_cast<int>(parsed.Remaining.size()) - 1;
     QApplication app(qtArgc, parsed.Remaining.data());
@@ -183,7 +194,7 @@ int main(int argc, char** argv) {
         std::fputs(explorer::UsageText(), stderr);
         return kExitUsage;
     }
-    const auto pictures = EnterPicturesFolder();
+    const auto pictures = EnterPicturesFolder(errors);
     if (!pictures) return kExitFailure;
 
     // The package outlives the window, whose tree is of its class. Loaded by name, it starts
@@ -197,7 +208,7 @@ int main(int argc, char** argv) {
         try {
             package = std::make_unique<explorer::PackageTree>(options.PackageFile);
         } catch (const std::exception& e) {
-            Complain("cannot use the package " + options.PackageFile + ": " + e.what());
+            errors.Report("cannot use the package " + options.PackageFile + ": " + e.what());
             return kExitFailure;
         }
         log.Write({"Package", options.PackageFile, "TSorvane", package->ClassModuleFile()});
@@ -210,11 +221,22 @@ int main(int argc, char** argv) {
     try {
         window = std::make_unique<explorer::ExplorerWindow>(log, createTree);
     } catch (const std::exception& e) {
-        Complain(std::string("cannot create the folder tree: ") + e.what() +
-                 " (its pictures are read from " + *pictures + ")");
+        errors.Report(std::string("cannot create the folder tree: ") + e.what() +
+                      " (its pictures are read from " + *pictures + ")");
         return kExitFailure;
     }
     const explorer::ComponentModules modules = explorer::ModulesOf(*window->Tree());
     log.Write({"Component", "members", modules.Members, "class", modules.Class});
-    return RunWindow(*window, options, log, sinceStart);
+    const std::optional<std::string> settingsFile = explorer::SettingsFileFor(options);
+    explorer::LoadedSettings settings;
+    if (settingsFile) {
+        settings = explorer::LoadSettings(*settingsFile, *window);
+        if (!settings.Problem.empty()) Complain(settings.Problem + "; starting with the defaults");
+    }
+    const int exitCode = RunWindow(*window, options, settings.LastFolder, log, sinceStart);
+    if (settingsFile && settings.Writable) {
+        const std::string problem = explorer::SaveSettings(*settingsFile, *window);
+        if (!problem.empty()) Complain(problem);
+    }
+    return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "node_geometry.h"
 
+#include <QEvent>
 #include <QTreeView>
 #include <QWidget>
 #include <cstdio>
@@ -53,6 +54,23 @@ bool NodeGeometryFile::Write() {
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     if (std::fclose(file) != 0 || !written) return false;
     return std::rename(partial.c_str(), FFileName.c_str()) == 0;
+}
+
+PlacementWatch::PlacementWatch(QWidget& window, QWidget& viewport, std::function<void()> moved)
+    : FWindow(window), FViewport(viewport), FMoved(std::move(moved)) {
+    FWindow.installEventFilter(this);
+    FViewport.installEventFilter(this);
+}
+
+PlacementWatch::~PlacementWatch() {
+    FWindow.removeEventFilter(this);
+    FViewport.removeEventFilter(this);
+}
+
+bool PlacementWatch::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::Resize) && FMoved) FMoved();
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace explorer

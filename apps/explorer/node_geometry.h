@@ -9,6 +9,8 @@
 //
 // Fields are separated by tabs; rectangles are global (screen) coordinates. The button point is
 // the middle of the node's expand button.
+#include <QObject>
+#include <functional>
 #include <string>
 
 namespace Ludrane {
@@ -30,6 +32,22 @@ class NodeGeometryFile {
     const Ludrane::TSorvane& FTree;
     const QWidget& FWindow;
     int FGeneration = 0;
+};
+
+// Calls moved whenever the window or the tree's viewport moves or changes size (a window
+// manager moving the window, a resize, the splitter), which moves the nodes on the screen.
+class PlacementWatch : public QObject {
+  public:
+    PlacementWatch(QWidget& window, QWidget& viewport, std::function<void()> moved);
+    ~PlacementWatch() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget& FWindow;
+    QWidget& FViewport;
+    std::function<void()> FMoved;
 };
 
 }  // namespace explorer

@@ -1,6 +1,7 @@
 // Command lines and drive tables the explorer refuses.
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <filesystem>
 #include <fstream>
 
@@ -53,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LetterTwice", "# drives\nC: fixed /\n\nc: fixed /tmp\n", {}, "$FILE:4"},
         RefusedCase{"MissingTable", nullptr, {}, "$FILE"},
         RefusedCase{"UnknownOption", "C: fixed /\n", {"--bogus"}, "--bogus"},
-        RefusedCase{"LogWithoutName", "C: fixed /\n", {"--log"}, "--log needs a file name"}),
+        RefusedCase{"LogWithoutName", "C: fixed /\n", {"--log"}, "--log needs a file name"},
+        RefusedCase{"SettingsWithoutName",
+                    "C: fixed /\n",
+                    {"--settings="},
+                    "--settings needs a file name"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.Name; });
 
 TEST(ExplorerStartup, MissingPictureEndsWithAMessageNamingIt) {
@@ -91,6 +96,40 @@ TEST(ExplorerStartup, NoDisplayIsExplainedInsteadOfAnAbort) {
     EXPECT_EQ(*result.Status, 1) << result.Output;
     EXPECT_NE(result.Output.find("no display"), std::string::npos) << result.Output;
     EXPECT_NE(result.Output.find("--screenshot"), std::string::npos) << result.Output;
+}
+
+// A run on a given drive table keeps away from the user's own settings; --settings names a
+// file that it reads and writes.
+TEST(ExplorerStartup, RemembersOnlyInTheSettingsFileItIsGiven) {
+    TwoDriveMachine machine;
+    testsupport::TempDir home;
+    ChildOptions options = Offscreen();
+    options.Environment["HOME"] = home.str();
+    options.Environment["XDG_CONFIG_HOME"] = home.str() + "/config";
+    const std::string picture = machine.File("window.png");
+
+    const CommandResult plain =
+        RunCommand({ExplorerBinary(), "--drives", machine.TableFile(), "--screenshot", picture},
+                   kRunTimeoutMs, options);
+    ASSERT_TRUE(plain.Status.has_value());
+    ASSERT_EQ(*plain.Status, 0) << plain.Output;
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the user's folder was written to";
+
+    const std::string settings = machine.File("remembered.ini");
+    {
+        QSettings preset(QString::fromStdString(settings), QSettings::IniFormat);
+        preset.setValue("List/DateMask", "yyyy");
+    }
+    const CommandResult remembering = RunCommand({ExplorerBinary(), "--drives", machine.TableFile(),
+                                                  "--screenshot", picture, "--settings", settings},
+                                                 kRunTimeoutMs, options);
+    ASSERT_TRUE(remembering.Status.has_value());
+    ASSERT_EQ(*remembering.Status, 0) << remembering.Output;
+    QSettings written(QString::fromStdString(settings), QSettings::IniFormat);
+    EXPECT_EQ(written.value("Folders/Last").toString().toStdString(), "C:\\Alpha");
+    EXPECT_EQ(written.value("List/DateMask").toString().toStdString(), "yyyy");  // read, kept
+    EXPECT_TRUE(written.contains("Window/Geometry"));
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
 }  // namespace

@@ -88,4 +88,24 @@ TEST(DesignerTest, ReportsFailures) {
     EXPECT_EQ(Designer({"--bogus"}, dir.path()).exitCode, 2);
 }
 
+TEST(DesignerTest, HelpsAndExplainsAMissingDisplayInsteadOfAnAbort) {
+    testsupport::TempDir dir;
+    const Result help = Designer({"--help"}, dir.path());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("usage: ludrane-designer"), std::string::npos) << help.out;
+
+    QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(name);
+    p.setProcessEnvironment(environment);
+    p.start(LUDRANE_DESIGNER, {Package()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(p.exitCode(), 1) << err;
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_NE(err.find("--palette"), std::string::npos) << err;
+}
+
 }  // namespace
