@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QTreeView>
@@ -227,12 +228,15 @@ class TTreeModel : public QAbstractItemModel, private painthold::TClient {
             handler();
     }
     void RunPending() {
+        // A handler may destroy the tree, and with it this model when its view goes at once.
+        const QPointer<TTreeModel> alive(this);
         while (!FPending.empty() && FTree) {
             auto batch = std::move(FPending);
             FPending.clear();
             for (auto& handler : batch) {
                 if (!FTree) break;  // a handler destroyed the tree
                 handler();
+                if (!alive) return;
             }
         }
         if (!FTree) FPending.clear();
