@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <thread>
@@ -269,6 +271,114 @@ TEST_F(ExplorerInX, ADriveWithoutMediumEmptiesTheList) {
     Click(*cdrom);
     EXPECT_GE(WaitForLine({"ListMessage", "D:\\ has no medium"}, before), 0);
     EXPECT_GE(WaitForLine({"List", "0"}, before), 0) << "the rows of C:\\Alpha stayed";
+}
+
+TEST_F(ExplorerInX, RefreshKeepsTheOpenFoldersTheSelectionAndTheList) {
+    TwoDriveMachine machine;
+    ASSERT_NO_FATAL_FAILURE(StartExplorer(machine));
+    ASSERT_TRUE(OpenDriveC().has_value());
+    const std::optional<NodeGeometry> beta = Node("Beta");
+    ASSERT_TRUE(beta.has_value());
+    Click(beta->ButtonX, beta->ButtonY);
+    ASSERT_TRUE(WaitUntil([&] { return Node("Inner").has_value(); }, kEventTimeoutMs))
+        << "Beta did not open";
+    const std::optional<NodeGeometry> alpha = Node("Alpha");
+    ASSERT_TRUE(alpha.has_value());
+    Click(*alpha);
+    ASSERT_GE(WaitForLine({"List", std::to_string(TwoDriveMachine::kAlphaFiles)}), 0);
+
+    const int before = LineCount();
+    Keys({"F5"});
+    // The rebuilt tree selects Alpha again and lists it.
+    const int entered = WaitForLine({"OnChangeDirectory", "C:\\Alpha"}, before);
+    ASSERT_GE(entered, 0) << "Refresh did not enter C:\\Alpha again";
+    EXPECT_GE(WaitForLine({"List", std::to_string(TwoDriveMachine::kAlphaFiles)}, entered), 0);
+    EXPECT_GE(WaitForLine({"Status", "C:\\Alpha: 3 files, 5,107 bytes"}, entered), 0);
+    // Drive C: and Beta are open again.
+    EXPECT_TRUE(Node("Inner").has_value());
+    EXPECT_TRUE(Node("Alpha").has_value());
+    EXPECT_FALSE(FExplorer->Wait(0).has_value()) << "the explorer ended early";
+}
+
+// The fields of the geometry file's Window line, as numbers; none while there is none.
+std::optional<std::vector<int>> WindowLine(const std::string& geometryFile) {
+    for (const auto& f : ReadFields(geometryFile)) {
+        if (f.size() == 5 && f[0] == "Window")
+            return std::vector<int>{std::stoi(f[1]), std::stoi(f[2]), std::stoi(f[3]),
+                                    std::stoi(f[4])};
+    }
+    return std::nullopt;
+}
+
+TEST_F(ExplorerInX, GeometryFileFollowsMovesAndResizes) {
+    TwoDriveMachine machine;
+    ASSERT_NO_FATAL_FAILURE(StartExplorer(machine));
+    const CommandResult found = RunCommand(
+        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(FExplorer->Pid())},
+        kEventTimeoutMs, FX);
+    ASSERT_TRUE(found.Status && *found.Status == 0) << found.Output;
+    const std::string window = found.Output.substr(0, found.Output.find('\n'));
+    const std::optional<NodeGeometry> before = Node("C: WORK");
+    const std::optional<std::vector<int>> startWindow = WindowLine(FGeometry);
+    ASSERT_TRUE(before.has_value() && startWindow.has_value());
+    ASSERT_FALSE(startWindow->at(0) == 150 && startWindow->at(1) == 120);
+
+    ASSERT_EQ(
+        *RunCommand({"xdotool", "windowmove", "--sync", window, "150", "120"}, kEventTimeoutMs, FX)
+             .Status,
+        0);
+    std::optional<std::vector<int>> line;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            line = WindowLine(FGeometry);
+            return line && (*line)[0] == 150 && (*line)[1] == 120;
+        },
+        kEventTimeoutMs))
+        << "the window's move was not written";
+    // The nodes moved with it.
+    const std::optional<NodeGeometry> moved = Node("C: WORK");
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->X - before->X, 150 - startWindow->at(0));
+    EXPECT_EQ(moved->Y - before->Y, 120 - startWindow->at(1));
+
+    ASSERT_EQ(
+        *RunCommand({"xdotool", "windowsize", "--sync", window, "700", "450"}, kEventTimeoutMs, FX)
+             .Status,
+        0);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            line = WindowLine(FGeometry);
+            return line && (*line)[2] == 700 && (*line)[3] == 450;
+        },
+        kEventTimeoutMs))
+        << "the resize was not written";
+}
+
+TEST_F(ExplorerInX, AStartUpFailureShowsAMessageBoxUntilItIsAnswered) {
+    testsupport::TempDir dir;
+    const std::string table = (dir.path() / "table.txt").string();
+    std::ofstream(table) << "C: fixed /\nQQ fixed /\n";
+    ChildOptions options = FX;
+    options.Environment["QT_QPA_PLATFORM"] = "xcb";
+    options.Unset.push_back("LUDRANE_DRIVES");
+    options.OutputFile = (dir.path() / "explorer.out").string();
+    ChildProcess explorer({ExplorerBinary(), "--drives", table}, options);
+
+    const CommandResult found = RunCommand(
+        {"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(explorer.Pid())},
+        kStartTimeoutMs, FX);
+    ASSERT_TRUE(found.Status && *found.Status == 0) << "no message box: " << found.Output;
+    std::ifstream out(options.OutputFile);
+    const std::string printed((std::istreambuf_iterator<char>(out)), {});
+    EXPECT_NE(printed.find("bad drive table: " + table + ":2"), std::string::npos) << printed;
+    EXPECT_FALSE(explorer.Wait(300).has_value()) << "ended without waiting for the user";
+
+    const std::string box = found.Output.substr(0, found.Output.find('\n'));
+    RunCommand({"xdotool", "windowfocus", "--sync", box}, kEventTimeoutMs, FX);
+    Keys({"Return"});
+    const std::optional<int> status = explorer.Wait(kEventTimeoutMs);
+    ASSERT_TRUE(status.has_value()) << "the box did not close on Return";
+    EXPECT_EQ(*status, 2);
 }
 
 }  // namespace
