@@ -267,6 +267,21 @@ TControl::~TControl() {
     }
 }
 
+void TControl::WndProc(TMessage&) {}
+
+LRESULT TControl::Perform(uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+    TMessage message;
+    message.Msg = Msg;
+    message.WParam = WParam;
+    message.LParam = LParam;
+    // Held as around a message from Qt: a control its handler destroys keeps its widget until
+    // the call has returned.
+    auto* windowed = dynamic_cast<TWinControl*>(this);
+    TMessageRouter::TScope scope(windowed ? windowed->FRouter : nullptr);
+    WndProc(message);
+    return message.Result;
+}
+
 void TControl::AttachWidget(QWidget* widget) {
     FWidget = widget;
 }

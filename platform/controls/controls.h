@@ -46,6 +46,14 @@ class TControl : public TComponent {
 
     QWidget* Widget() const { return FWidget; }
 
+    // Every message of the control. A control without a window of its own handles none.
+    virtual void WndProc(TMessage& Message);
+    // Sends a message straight to the control: it passes through WndProc as one from Qt would
+    // (a handler may destroy the control meanwhile) and its result is returned. No Qt event
+    // stands behind it, so the inherited WndProc has nothing to hand on; an exception reaches
+    // the caller.
+    LRESULT Perform(uint32_t Msg, WPARAM WParam, LPARAM LParam);
+
     const TClassInfo& ClassType() const override;
     static const TClassInfo& StaticClassType();
 
@@ -75,7 +83,7 @@ class TWinControl : public TControl {
     void SetFocus();
 
     // Every message of the control; the inherited body hands it back to Qt.
-    virtual void WndProc(TMessage& Message);
+    void WndProc(TMessage& Message) override;
 
     int ControlCount() const { return static_cast<int>(FControls.size()); }
     TControl* Controls(int index) const { return FControls.at(index); }

@@ -101,6 +101,27 @@ TEST_F(ClickTest, ReleasesWithoutSelectionOrInDesignModeOnlyPassOn) {
     EXPECT_EQ(Changed, std::vector<std::string>{"C:\\Empty"});
 }
 
+// An application hands the control a left release through Perform (on Enter, say): the
+// selected folder is made current and listed as on a click; without a selection nothing is.
+TEST_F(ClickTest, ALeftReleaseSentThroughPerformActsOnTheSelectedFolder) {
+    Tree->SetListOptions({doShowFileList});
+    Tree->Perform(host::WM_LBUTTONUP, 0, 0);
+    EXPECT_TRUE(Changed.empty());
+    Tree->SetSelected(Node({"C: ", "Windows"}));
+    EXPECT_TRUE(Changed.empty());  // selecting alone does nothing
+    Tree->Perform(host::WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(Changed, std::vector<std::string>{"C:\\Windows"});
+    EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Windows");
+    EXPECT_EQ(Tree->FileCount(), 2);
+    EXPECT_EQ(SortedRows(), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+    Tree->SetSelected(Node({"C: ", "Empty"}));
+    Tree->SetOnChangeDirectory([this](host::String) { Form.reset(); });  // the window goes
+    Tree->Perform(host::WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(Form, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(ClickTest, KeyboardSelectionWaitsForTheNextRelease) {
     Click(Node({"C: ", "Empty"}));
     ASSERT_EQ(Changed.size(), 1u);

@@ -128,6 +128,46 @@ TEST_F(ShownTree, DestroyingTheControlFromItsOwnWndProcIsSafe) {
     EXPECT_TRUE(view.isNull());
 }
 
+// Perform hands the message to WndProc as Qt's events arrive there, and returns its result; a
+// handler destroying the control meanwhile leaves its widget to the event loop.
+TEST_F(ShownTree, PerformSendsAMessageThroughWndProc) {
+    AddSampleNodes();
+    Tree->SetSelected(Node("B"));
+    Tree->BeforeInherited = [](TMessage& m) {
+        m.Result = static_cast<host::LRESULT>(m.WParam + 1);
+        return m.Msg == host::WM_KEYDOWN;
+    };
+    EXPECT_EQ(Tree->Perform(host::WM_KEYDOWN, Qt::Key_F5, 0x00140010), Qt::Key_F5 + 1);
+    const TLoggedMessage* key = Tree->Last(host::WM_KEYDOWN);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->WParam, host::WPARAM{Qt::Key_F5});
+    EXPECT_EQ(key->LParam, 0x00140010);
+    EXPECT_EQ(key->Selected, Node("B"));
+    EXPECT_EQ(Tree->Perform(host::WM_LBUTTONUP, 0, 0), 1);  // the inherited one ran too
+
+    // A control without a window of its own takes messages as well.
+    struct TPlain : host::TControl {
+        using TControl::TControl;
+        void WndProc(TMessage& m) override { m.Result = m.Msg == host::WM_NULL ? 5 : 0; }
+    };
+    auto* plain = new TPlain(Form);
+    EXPECT_EQ(plain->Perform(host::WM_NULL, 0, 0), 5);
+
+    QPointer<QTreeView> view = Tree->View();
+    Tree->BeforeInherited = [this](TMessage&) {
+        delete Tree;
+        Tree = nullptr;
+        return true;
+    };
+    EXPECT_EQ(Form->ComponentCount(), 2);
+    Tree->Perform(host::WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(Tree, nullptr);
+    ASSERT_FALSE(view.isNull());
+    EXPECT_TRUE(view->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+}
+
 TEST_F(ShownTree, ClosingTheWholeFormFromTheTreesWndProcIsSafe) {
     AddSampleNodes();
     QPointer<QWidget> window = Form->Widget();
