@@ -18,6 +18,7 @@ class TTreeNodes;
 class TCustomTreeView;
 class TTreeModel;  // private to the library
 class TListModel;  // private to the library
+class TRowOrder;   // private to the library
 
 class TTreeNode {
   public:
@@ -249,12 +250,15 @@ class TListItems {
     friend class TListItem;
     friend class TListModel;
     friend class TListView;
+    friend class TRowOrder;
     int IndexOfItem(const TListItem* item) const;
     TListModel* Model() const;
 
     TListView* FOwner;
     std::vector<std::unique_ptr<TListItem>> FRows;
     int FUpdateCount = 0;
+    uint64_t FChangeStamp = 0;  // counts rows added and removed
+    bool FSortPending = false;  // a locked batch changed the rows of a sorted list
 };
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -266,6 +270,16 @@ struct TListColumn {
 };
 
 enum class TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+
+// stData keeps a sorted list sorted as rows are added, stText as their captions change too,
+// stBoth on both; rows are compared through OnCompare when it is assigned, else by caption.
+enum class TSortType { stNone, stData, stText, stBoth };
+
+// <0 when Item1 goes before Item2, >0 after, 0 when they are equal (they keep their order).
+using TLVCompare = int (*)(TListItem* Item1, TListItem* Item2, intptr_t lParam);
+using TLVCompareEvent =
+    TEvent<void(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare)>;
+using TLVColumnClickEvent = TEvent<void(TObject* Sender, int ColumnIndex)>;
 
 class TListView : public TWinControl {
   public:
@@ -286,6 +300,21 @@ class TListView : public TWinControl {
     TListItem* Selected() const;
     QTreeView* View() const { return FView; }
 
+    // Sorting is stable and keeps the selected row selected. A sort gives up (and returns
+    // false, the rows in their old order) when a comparison adds or removes rows or destroys
+    // the list; it also returns false when called from inside a comparison.
+    TSortType SortType() const { return FSortType; }
+    void SetSortType(TSortType type);  // sorts at once unless stNone
+    bool AlphaSort();                  // by OnCompare (Data 0) when assigned, else by caption
+    // By SortProc; a null SortProc sorts as AlphaSort does, with lParam as OnCompare's Data.
+    bool CustomSort(TLVCompare SortProc, intptr_t lParam);
+    // The header's arrow; the application sets it where it sorts (in OnColumnClick, say).
+    void SetSortIndicator(int column, bool ascending);
+    void ClearSortIndicator();
+
+    TLVCompareEvent OnCompare;
+    TLVColumnClickEvent OnColumnClick;  // a click on a column header
+
     const TClassInfo& ClassType() const override;
     static const TClassInfo& StaticClassType();
 
@@ -296,7 +325,16 @@ class TListView : public TWinControl {
     friend class TListItems;
     friend class TListItem;
     friend class TListModel;
+    friend class TRowOrder;
     void ApplyColumn(int index);
+    enum class TSortOutcome { soSorted, soGivenUp, soDestroyed };
+    TSortOutcome SortRows(TLVCompare SortProc, intptr_t lParam);
+    // A row was added (captionChanged false) or its caption changed: a sorted list moves it.
+    void RowChanged(TListItem* item, bool captionChanged);
+    void PlaceRow(TListItem* item);
+    // Puts the rows in this order of their old indexes.
+    void ApplyOrder(const std::vector<uint32_t>& order);
+    void ColumnClicked(int column);
 
     std::unique_ptr<TListItems> FItems;
     std::vector<TListColumn> FColumns;
@@ -304,6 +342,10 @@ class TListView : public TWinControl {
     QTreeView* FView = nullptr;
     TViewStyle FViewStyle = TViewStyle::vsReport;
     TImageList* FSmallImages = nullptr;
+    TSortType FSortType = TSortType::stNone;
+    bool FSorting = false;  // a comparison is running
+    int FSortColumn = -1;   // the header's arrow, -1 for none
+    bool FSortAscending = true;
 };
 
 }  // namespace host

@@ -7,9 +7,11 @@
 #include <QScopedValueRollback>
 #include <QTreeView>
 #include <cstring>
+#include <numeric>
 
 #include "classes/typinfo.h"
 #include "controls/comctrls.h"
+#include "controls/forms.h"
 #include "controls/graphics.h"
 #include "controls/router.h"
 #include "controls/viewfreeze.h"
@@ -43,7 +45,71 @@ Qt::Alignment AlignmentOf(TAlignment a) {
     }
 }
 
+// A stable bottom-up merge sort of row indexes. It stays within bounds whatever the
+// comparison answers (an application's comparison need not be consistent, and one that gives
+// up answers "not less" from then on).
+template <class Less>
+void MergeSort(std::vector<uint32_t>& order, Less less) {
+    const size_t n = order.size();
+    std::vector<uint32_t> merged(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(lo + width, n);
+            const size_t hi = std::min(lo + 2 * width, n);
+            size_t i = lo, j = mid, k = lo;
+            // Runs already in order (a re-sort of sorted rows) cost one comparison.
+            if (mid < hi && less(order[mid], order[mid - 1]))
+                while (i < mid && j < hi)
+                    merged[k++] = less(order[j], order[i]) ? order[j++] : order[i++];
+            while (i < mid) merged[k++] = order[i++];
+            while (j < hi) merged[k++] = order[j++];
+        }
+        order.swap(merged);
+    }
+}
+
 }  // namespace
+
+// The comparison of a sort: the application's sort procedure, its OnCompare handler (called
+// through a copy taken when the sort began), or nothing, for captions. It watches for a
+// handler that adds or removes rows or destroys the list, and gives up from then on.
+class TRowOrder {
+  public:
+    TRowOrder(TListView* list, TLVCompare proc, intptr_t lParam)
+        : FList(list),
+          FProc(proc),
+          FParam(lParam),
+          FHandler(proc ? TLVCompareEvent() : list->OnCompare),
+          FScope(list->Router()),
+          FStamp(list->FItems->FChangeStamp) {}
+
+    bool ByCaption() const { return !FProc && !FHandler; }
+    bool Alive() const { return FScope.Alive(); }
+    bool GivenUp() const { return FGivenUp; }
+
+    int Compare(TListItem* a, TListItem* b) {
+        if (FGivenUp) return 0;
+        int result = 0;
+        if (FProc)
+            result = FProc(a, b, FParam);
+        else
+            FHandler(FList, a, b, static_cast<int>(FParam), result);
+        if (!FScope.Alive() || FList->FItems->FChangeStamp != FStamp) {
+            FGivenUp = true;
+            return 0;
+        }
+        return result;
+    }
+
+  private:
+    TListView* FList;
+    TLVCompare FProc;
+    intptr_t FParam;
+    const TLVCompareEvent FHandler;
+    TMessageRouter::TScope FScope;
+    uint64_t FStamp;
+    bool FGivenUp = false;
+};
 
 class TListModel : public QAbstractItemModel {
   public:
@@ -84,6 +150,27 @@ class TListModel : public QAbstractItemModel {
         beginResetModel();
         endResetModel();
     }
+    // order[new row] = old row. Selection and current row follow their rows.
+    template <class Apply>
+    void Reorder(const std::vector<uint32_t>& order, Apply apply) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<int> newRowOf(order.size());
+        for (size_t k = 0; k < order.size(); ++k) newRowOf[order[k]] = static_cast<int>(k);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& index : from)
+            to.append(createIndex(newRowOf[static_cast<size_t>(index.row())], index.column()));
+        changePersistentIndexList(from, to);
+        apply();
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    template <class Apply>
+    void MoveRow(int from, int to, Apply apply) {
+        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+        apply();
+        endMoveRows();
+    }
 
     QModelIndex index(int row, int column, const QModelIndex& parent) const override {
         if (!Live() || parent.isValid() || row < 0 || row >= FList->FItems->Count() || column < 0 ||
@@ -112,6 +199,10 @@ class TListModel : public QAbstractItemModel {
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    void ColumnClicked(int section) {
+        if (FList) FList->ColumnClicked(section);
     }
 
   private:
@@ -242,6 +333,7 @@ void TListItem::SetCaption(const String& caption) {
     ReplaceText(0, block.data(), block.size());
     if (TListModel* model = FOwner->Model(); model && model->Live())
         model->CellChanged(Index(), 0, Qt::DisplayRole);
+    if (FOwner->FOwner) FOwner->FOwner->RowChanged(this, true);
 }
 
 void TListItem::SetImageIndex(int index) {
@@ -282,6 +374,12 @@ void TListItems::BeginUpdate() {
 
 void TListItems::EndUpdate() {
     if (FUpdateCount == 0) return;  // unbalanced: ignored
+    if (FUpdateCount == 1 && FSortPending && FOwner) {
+        // Sorted while the lock still holds, so the view takes the sorted rows in one go.
+        FSortPending = false;
+        if (FOwner->SortRows(nullptr, 0) == TListView::TSortOutcome::soDestroyed) return;
+        if (FUpdateCount == 0) return;  // a comparison released the lock itself
+    }
     if (--FUpdateCount == 0)
         if (TListModel* model = Model()) model->Thaw();
 }
@@ -293,6 +391,7 @@ void TListItems::Clear() {
     if (live) model->BeginReset();
     auto doomed = std::move(FRows);
     FRows.clear();
+    ++FChangeStamp;
     if (live) model->EndReset();
 }
 
@@ -303,8 +402,11 @@ TListItem* TListItems::Add() {
     bool live = model && model->Live();
     if (live) model->BeginInsert(row);
     FRows.push_back(std::move(item));
+    ++FChangeStamp;
     if (live) model->EndInsert();
-    return FRows.back().get();
+    TListItem* added = FRows.back().get();
+    if (FOwner) FOwner->RowChanged(added, false);
+    return added;
 }
 
 TListItem* TListItems::Item(int index) const {
@@ -321,6 +423,7 @@ void TListItems::Delete(int index) {
     if (live) model->BeginRemove(index, index);
     std::unique_ptr<TListItem> doomed = std::move(FRows[static_cast<size_t>(index)]);
     FRows.erase(FRows.begin() + index);
+    ++FChangeStamp;
     if (live) model->EndRemove();
 }
 
@@ -340,6 +443,10 @@ TListView::TListView(TComponent* AOwner)
     FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FView->setAllColumnsShowFocus(true);
     FView->header()->setStretchLastSection(false);
+    FView->header()->setSectionsClickable(true);
+    TListModel* model = FModel;
+    QObject::connect(FView->header(), &QHeaderView::sectionClicked, model,
+                     [model](int section) { model->ColumnClicked(section); });
     SetViewStyle(TViewStyle::vsReport);
     RouteEvents(FView);
     RouteEvents(FView->viewport());
@@ -390,6 +497,164 @@ TListItem* TListView::Selected() const {
     QModelIndexList rows = FView->selectionModel()->selectedRows();
     if (rows.isEmpty() || rows.first().row() >= FItems->Count()) return nullptr;
     return FItems->Item(rows.first().row());
+}
+
+// ---- sorting ----
+
+void TListView::SetSortType(TSortType type) {
+    if (type == FSortType) return;
+    FSortType = type;
+    if (type == TSortType::stNone) return;
+    if (FItems->FUpdateCount > 0)
+        FItems->FSortPending = true;
+    else
+        SortRows(nullptr, 0);
+}
+
+bool TListView::AlphaSort() {
+    return SortRows(nullptr, 0) == TSortOutcome::soSorted;
+}
+
+bool TListView::CustomSort(TLVCompare SortProc, intptr_t lParam) {
+    return SortRows(SortProc, lParam) == TSortOutcome::soSorted;
+}
+
+TListView::TSortOutcome TListView::SortRows(TLVCompare SortProc, intptr_t lParam) {
+    if (FSorting) return TSortOutcome::soGivenUp;
+    const auto& rows = FItems->FRows;
+    std::vector<uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    TRowOrder rowOrder(this, SortProc, lParam);
+    if (rowOrder.ByCaption()) {
+        // One key a row, rather than two case foldings and a collation a comparison.
+        std::vector<std::wstring> keys;
+        keys.reserve(rows.size());
+        for (const auto& row : rows) keys.push_back(AnsiCompareTextKey(row->Caption()));
+        MergeSort(order, [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    } else {
+        // Plain pointers: once a handler has removed rows they are never used again.
+        std::vector<TListItem*> items;
+        items.reserve(rows.size());
+        for (const auto& row : rows) items.push_back(row.get());
+        FSorting = true;
+        try {
+            MergeSort(order, [&](uint32_t a, uint32_t b) {
+                return rowOrder.Compare(items[a], items[b]) < 0;
+            });
+        } catch (...) {
+            if (rowOrder.Alive()) FSorting = false;
+            throw;
+        }
+        if (!rowOrder.Alive()) return TSortOutcome::soDestroyed;
+        FSorting = false;
+        if (rowOrder.GivenUp()) return TSortOutcome::soGivenUp;
+    }
+    ApplyOrder(order);
+    return TSortOutcome::soSorted;
+}
+
+void TListView::ApplyOrder(const std::vector<uint32_t>& order) {
+    bool moved = false;
+    for (size_t k = 0; k < order.size() && !moved; ++k) moved = order[k] != k;
+    if (!moved) return;
+    auto reorder = [this, &order] {
+        auto& rows = FItems->FRows;
+        std::vector<std::unique_ptr<TListItem>> sorted(rows.size());
+        for (size_t k = 0; k < order.size(); ++k) sorted[k] = std::move(rows[order[k]]);
+        rows = std::move(sorted);
+    };
+    if (FModel->Live())
+        FModel->Reorder(order, reorder);
+    else
+        reorder();  // a locked list is shown afresh when the lock goes
+}
+
+void TListView::RowChanged(TListItem* item, bool captionChanged) {
+    const bool keepSorted = captionChanged
+                                ? FSortType == TSortType::stText || FSortType == TSortType::stBoth
+                                : FSortType != TSortType::stNone;
+    if (!keepSorted || FSorting) return;
+    if (FItems->FUpdateCount > 0)
+        FItems->FSortPending = true;  // once, at the last EndUpdate
+    else
+        PlaceRow(item);
+}
+
+// Moves one row of an otherwise sorted list to its place, after the rows equal to it.
+void TListView::PlaceRow(TListItem* item) {
+    auto& rows = FItems->FRows;
+    const int found = FItems->IndexOfItem(item);
+    if (found < 0 || rows.size() < 2) return;
+    const size_t from = static_cast<size_t>(found);
+    TRowOrder rowOrder(this, nullptr, 0);
+    const bool byCaption = rowOrder.ByCaption();
+    const std::wstring key = byCaption ? AnsiCompareTextKey(item->Caption()) : std::wstring();
+    // Whether the row goes before the i-th of the other rows.
+    auto goesBefore = [&](size_t i) {
+        if (rowOrder.GivenUp()) return false;  // the rows may be gone
+        TListItem* other = rows[i < from ? i : i + 1].get();
+        if (byCaption) return key.compare(AnsiCompareTextKey(other->Caption())) < 0;
+        return rowOrder.Compare(item, other) < 0;
+    };
+    size_t lo = 0, hi = rows.size() - 1;
+    FSorting = true;
+    try {
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (goesBefore(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+    } catch (...) {
+        if (rowOrder.Alive()) FSorting = false;
+        throw;
+    }
+    if (!rowOrder.Alive()) return;
+    FSorting = false;
+    if (rowOrder.GivenUp() || lo == from) return;
+    auto move = [&] {
+        auto first = rows.begin();
+        if (lo < from)
+            std::rotate(first + lo, first + from, first + from + 1);
+        else
+            std::rotate(first + from, first + from + 1, first + lo + 1);
+    };
+    if (FModel->Live())
+        FModel->MoveRow(static_cast<int>(from), static_cast<int>(lo), move);
+    else
+        move();
+}
+
+void TListView::SetSortIndicator(int column, bool ascending) {
+    FSortColumn = column;
+    FSortAscending = ascending;
+    if (!FView) return;
+    FView->header()->setSortIndicatorShown(true);
+    FView->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void TListView::ClearSortIndicator() {
+    FSortColumn = -1;
+    if (!FView) return;
+    FView->header()->setSortIndicatorShown(false);
+    FView->header()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void TListView::ColumnClicked(int column) {
+    // The header turns its arrow round on a click; the arrow is the application's to set.
+    if (FSortColumn >= 0) SetSortIndicator(FSortColumn, FSortAscending);
+    if (!OnColumnClick || ComponentState().Contains(csDestroying)) return;
+    // Called through a copy: the handler may reassign the event or destroy the list.
+    const TLVColumnClickEvent handler = OnColumnClick;
+    TMessageRouter::TScope scope(Router());
+    try {
+        handler(this, column);
+    } catch (const std::exception& e) {
+        Application->HandleException(e);
+    } catch (...) {
+        Application->HandleException(Exception("Unknown exception"));
+    }
 }
 
 void TListView::Notification(TComponent* AComponent, TOperation Operation) {

@@ -159,6 +159,28 @@ int AnsiCompareText(const String& a, const String& b) {
     return result < 0 ? -1 : result > 0 ? 1 : 0;
 }
 
+std::wstring AnsiCompareTextKey(const String& s) {
+    EnsureUserLocale();
+    std::wstring key;
+    if (CollatesByCodePoint()) {
+        // The folded codes themselves, invalid bytes above every character as in the comparison.
+        const char* p = s.data();
+        const char* end = p + s.size();
+        std::mbstate_t state{};
+        while (p < end) key += static_cast<wchar_t>(NextFoldedChar(p, end, state));
+        return key;
+    }
+    // The collation key, then (after a 0 that sorts before every key character) the folded text
+    // that breaks ties between strings that collate alike.
+    std::wstring folded;
+    FoldToWide(s, folded);
+    key.resize(std::wcsxfrm(nullptr, folded.c_str(), 0) + 1);
+    key.resize(std::wcsxfrm(key.data(), folded.c_str(), key.size()));
+    key += L'\0';
+    key += folded;
+    return key;
+}
+
 void AppendUtf8(String& out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);

@@ -22,6 +22,9 @@ void AppendUtf8(String& out, uint32_t codePoint);
 
 // Case-insensitive comparison by the user's locale: <0, 0, >0. Used by sorted string lists.
 int AnsiCompareText(const String& a, const String& b);
+// A key for sorting many strings: comparing the keys of a and b (std::wstring::compare) gives
+// the sign AnsiCompareText(a, b) gives, at a fraction of its cost per comparison.
+std::wstring AnsiCompareTextKey(const String& s);
 
 // Selects the user's locale (setlocale(LC_ALL, "")) once, unless the program already chose one.
 // The locale-aware routines call it themselves.

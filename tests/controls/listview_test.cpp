@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTreeView>
+#include <algorithm>
 
 #include "controls/comctrls.h"
 #include "tree_fixture.h"
@@ -129,4 +130,236 @@ TEST(ListView, ARefillUnderTheLockRepaintsOnce) {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(counter.Paints, 1);
     EXPECT_TRUE(list.View()->verticalScrollBar()->isVisible());
+}
+
+// ---- sorting ----
+
+namespace {
+
+std::vector<std::string> Captions(const host::TListView& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Items()->Count(); ++i) out.push_back(list.Items()->Item(i)->Caption());
+    return out;
+}
+
+std::vector<std::string> ShownCaptions(const host::TListView& list) {
+    std::vector<std::string> out;
+    const QAbstractItemModel* model = list.View()->model();
+    for (int i = 0; i < model->rowCount({}); ++i) out.push_back(Cell(model, i, 0).toStdString());
+    return out;
+}
+
+host::TListItem* AddRow(host::TListView& list, const std::string& caption,
+                        const std::string& size = "") {
+    host::TListItem* row = list.Items()->Add();
+    row->SetCaption(caption);
+    if (!size.empty()) row->SubItems().Add(size);
+    return row;
+}
+
+void Select(host::TListView& list, host::TListItem* row) {
+    QAbstractItemModel* model = list.View()->model();
+    list.View()->selectionModel()->setCurrentIndex(
+        model->index(row->Index(), 0, {}),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+int BySizeDescending(host::TListItem* a, host::TListItem* b, intptr_t) {
+    const long long x = std::stoll(a->SubItems().Strings(0));
+    const long long y = std::stoll(b->SubItems().Strings(0));
+    return x < y ? 1 : x > y ? -1 : 0;
+}
+
+}  // namespace
+
+// Captions without regard to case; equal rows keep their order; the selected row stays
+// selected; the view shows the new order.
+TEST(ListSort, AlphaSortIsStableAndKeepsTheSelection) {
+    host::TListView list(nullptr);
+    QAbstractItemModelTester tester(list.View()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.AddColumn("Name");
+    list.AddColumn("Size");
+    for (auto [caption, size] : std::vector<std::pair<std::string, std::string>>{
+             {"b.txt", "1"}, {"A.txt", "2"}, {"a.TXT", "3"}, {"c", "4"}, {"", "5"}, {"B.TXT", "6"}})
+        AddRow(list, caption, size);
+    host::TListItem* selected = list.Items()->Item(3);  // "c"
+    Select(list, selected);
+    ASSERT_EQ(list.Selected(), selected);
+
+    EXPECT_TRUE(list.AlphaSort());
+    const std::vector<std::string> sorted = {"", "A.txt", "a.TXT", "b.txt", "B.TXT", "c"};
+    EXPECT_EQ(Captions(list), sorted);
+    EXPECT_EQ(ShownCaptions(list), sorted);
+    EXPECT_EQ(list.Items()->Item(1)->SubItems().Strings(0), "2");  // rows move whole
+    EXPECT_EQ(list.Selected(), selected);
+    EXPECT_EQ(list.View()->currentIndex().row(), 5);
+    EXPECT_EQ(list.SortType(), host::TSortType::stNone);  // a single sort keeps no order after
+    AddRow(list, "a");
+    EXPECT_EQ(Captions(list).back(), "a");
+}
+
+TEST(ListSort, CustomSortByProcedureOrThroughOnCompare) {
+    host::TListView list(nullptr);
+    list.AddColumn("Name");
+    list.AddColumn("Size");
+    AddRow(list, "x", "9");
+    AddRow(list, "y", "10");
+    AddRow(list, "z", "100");
+    AddRow(list, "w", "10");
+    EXPECT_TRUE(list.CustomSort(BySizeDescending, 0));  // numbers, not text
+    EXPECT_EQ(Captions(list), (std::vector<std::string>{"z", "y", "w", "x"}));
+
+    std::vector<int> data;
+    list.OnCompare = [&](host::TObject* sender, host::TListItem* a, host::TListItem* b, int d,
+                         int& compare) {
+        EXPECT_EQ(sender, &list);
+        data.push_back(d);
+        compare = -host::AnsiCompareText(a->Caption(), b->Caption());
+    };
+    EXPECT_TRUE(list.CustomSort(nullptr, 7));
+    EXPECT_EQ(Captions(list), (std::vector<std::string>{"z", "y", "x", "w"}));
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data.front(), 7);
+    data.clear();
+    EXPECT_TRUE(list.AlphaSort());  // through OnCompare too, with no data
+    EXPECT_EQ(Captions(list), (std::vector<std::string>{"z", "y", "x", "w"}));
+    EXPECT_EQ(data.front(), 0);
+}
+
+// A sorted list places each row as it is added or renamed; under a lock it sorts once, at the
+// last EndUpdate, and the view sees the rows sorted at once.
+TEST(ListSort, SortTypeKeepsTheRowsSorted) {
+    host::TListView list(nullptr);
+    QAbstractItemModelTester tester(list.View()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.AddColumn("Name");
+    AddRow(list, "m");
+    AddRow(list, "c");
+    list.SetSortType(host::TSortType::stText);
+    EXPECT_EQ(Captions(list), (std::vector<std::string>{"c", "m"}));
+    host::TListItem* selected = AddRow(list, "F");
+    Select(list, selected);
+    AddRow(list, "a");
+    AddRow(list, "z");
+    AddRow(list, "f");  // after the equal row
+    EXPECT_EQ(Captions(list), (std::vector<std::string>{"a", "c", "F", "f", "m", "z"}));
+    list.Items()->Item(0)->SetCaption("n");
+    EXPECT_EQ(Captions(list), (std::vector<std::string>{"c", "F", "f", "m", "n", "z"}));
+    EXPECT_EQ(ShownCaptions(list), Captions(list));
+    EXPECT_EQ(list.Selected(), selected);
+
+    int comparisons = 0;
+    list.OnCompare = [&](host::TObject*, host::TListItem* a, host::TListItem* b, int,
+                         int& compare) {
+        ++comparisons;
+        compare = host::AnsiCompareText(a->Caption(), b->Caption());
+    };
+    host::TListItems* items = list.Items();
+    items->BeginUpdate();
+    items->BeginUpdate();
+    for (int i = 0; i < 200; ++i) AddRow(list, "row" + std::to_string(199 - i));
+    items->EndUpdate();
+    EXPECT_EQ(comparisons, 0);  // nothing is compared while a lock holds
+    items->EndUpdate();
+    EXPECT_GT(comparisons, 0);
+    std::vector<std::string> captions = Captions(list);
+    EXPECT_TRUE(std::is_sorted(captions.begin(), captions.end(),
+                               [](auto& a, auto& b) { return host::AnsiCompareText(a, b) < 0; }));
+    EXPECT_EQ(ShownCaptions(list), captions);
+
+    // stData orders rows as they are added, but leaves a renamed row where it is.
+    list.SetSortType(host::TSortType::stData);
+    list.Items()->Item(0)->SetCaption("zzz");
+    EXPECT_EQ(Captions(list).front(), "zzz");
+}
+
+// Handlers that delete rows or destroy the list in the middle of a sort: the sort gives up and
+// nothing reaches a freed row (the sanitizer builds prove it).
+TEST(ListSort, AComparisonThatDeletesRowsOrTheListStopsTheSort) {
+    auto fill = [](host::TListView& list) {
+        list.AddColumn("Name");
+        for (int i = 0; i < 50; ++i) AddRow(list, "r" + std::to_string((i * 7) % 50));
+    };
+    {
+        host::TListView list(nullptr);
+        fill(list);
+        const std::vector<std::string> before = Captions(list);
+        int calls = 0;
+        list.OnCompare = [&](host::TObject*, host::TListItem*, host::TListItem*, int, int& c) {
+            if (++calls == 10) list.Items()->Delete(0);
+            c = -1;
+        };
+        EXPECT_FALSE(list.AlphaSort());
+        EXPECT_EQ(calls, 10);
+        EXPECT_EQ(Captions(list), std::vector<std::string>(before.begin() + 1, before.end()));
+        // A sort from inside a comparison is refused; the outer one goes on.
+        calls = 0;
+        bool nested = true;
+        list.OnCompare = [&](host::TObject*, host::TListItem* a, host::TListItem* b, int, int& c) {
+            if (++calls == 1) nested = list.AlphaSort();
+            c = host::AnsiCompareText(a->Caption(), b->Caption());
+        };
+        EXPECT_TRUE(list.AlphaSort());
+        EXPECT_FALSE(nested);
+    }
+    for (bool locked : {false, true}) {
+        auto* list = new host::TListView(nullptr);
+        fill(*list);
+        int calls = 0;
+        list->OnCompare = [&](host::TObject*, host::TListItem*, host::TListItem*, int, int& c) {
+            if (++calls == 5) delete list;
+            c = 1;
+        };
+        if (locked) {
+            list->Items()->BeginUpdate();
+            list->SetSortType(host::TSortType::stText);
+            list->Items()->EndUpdate();  // sorts, and the list goes in the middle
+        } else {
+            EXPECT_FALSE(list->AlphaSort());
+        }
+        EXPECT_EQ(calls, 5);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+}
+
+// A click on a header raises OnColumnClick with the column; the arrow is the application's.
+TEST(ListSort, AHeaderClickRaisesOnColumnClick) {
+    auto* list = new host::TListView(nullptr);
+    list->AddColumn("Name", 100);
+    list->AddColumn("Size", 80);
+    AddRow(*list, "a", "2");
+    AddRow(*list, "b", "10");
+    list->Widget()->resize(300, 200);
+    list->Widget()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->Widget()));
+    QHeaderView* header = list->View()->header();
+    auto clickHeader = [&](int section) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(section) + 10, header->height() / 2));
+    };
+    std::vector<int> clicks;
+    list->OnColumnClick = [&](host::TObject* sender, int column) {
+        EXPECT_EQ(sender, list);
+        clicks.push_back(column);
+        list->CustomSort(BySizeDescending, 0);
+        list->SetSortIndicator(column, false);
+    };
+    clickHeader(1);
+    EXPECT_EQ(clicks, std::vector<int>{1});
+    EXPECT_EQ(Captions(*list), (std::vector<std::string>{"b", "a"}));
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    // Without a handler the arrow stays where the application put it.
+    list->OnColumnClick = nullptr;
+    clickHeader(1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    list->ClearSortIndicator();
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    // A handler may destroy the list.
+    list->OnColumnClick = [&](host::TObject*, int) { delete list; };
+    clickHeader(0);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }

@@ -66,4 +66,29 @@ TEST(AnsiCompareText, OrdersIgnoringCase) {
     EXPECT_EQ(host::AnsiCompareText("a\xFF", "A\xFF"), 0);
 }
 
+// Sorting by keys orders every pair as the comparison does, in both kinds of collation.
+TEST(AnsiCompareText, KeysOrderAsTheComparisonDoes) {
+    const char* const words[] = {"",      "a",     "A",      "ab",          "abc",
+                                 "Abc",   "b",     "B2.txt", "_x",          "~t",
+                                 "zèbre", "Zebra", "École",  "ecole",       "été",
+                                 "a\xFF", "a\xFE", "A\xFF",  "caf\xC3\xA9", "CAF\xC3\x89"};
+    for (const char* name : {"C.UTF-8", "en_US.UTF-8"}) {
+        Utf8Locale locale(name);
+        if (!locale.Active()) {
+            ADD_FAILURE() << locale.Error();
+            continue;
+        }
+        for (const char* a : words)
+            for (const char* b : words) {
+                const int expected = host::AnsiCompareText(a, b);
+                const int got = host::AnsiCompareTextKey(a).compare(host::AnsiCompareTextKey(b));
+                EXPECT_EQ(got < 0   ? -1
+                          : got > 0 ? 1
+                                    : 0,
+                          expected)
+                    << name << ": \"" << a << "\" vs \"" << b << "\"";
+            }
+    }
+}
+
 }  // namespace
