@@ -305,7 +305,17 @@ bool Exists(const String& path) {
 void MatchSpelling(const String& root, TNames& names, size_t from) {
     if (from >= names.size()) return;
     // One lookup of the whole path settles the common case of a path spelled as on disk.
-    if (names.size() - from > 1 && Exists(Join(root, names, names.size()))) return;
+    if (names.size() - from > 1) {
+        if (Exists(Join(root, names, names.size()))) return;
+        // Next most common: only the last name is spelled otherwise (a folder's child, named as
+        // a tree shows it). Its folder found means every name before it is spelled as on disk.
+        const String spelled =
+            FolderIndexCache().Find(Join(root, names, names.size() - 1), names.back());
+        if (!spelled.empty()) {
+            names.back() = spelled;
+            return;
+        }
+    }
     String folder = Join(root, names, from);
     for (size_t i = from; i < names.size(); ++i) {
         String exact = Join(folder, {names[i]}, 1);

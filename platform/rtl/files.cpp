@@ -269,6 +269,8 @@ struct TEntry {
 
 constexpr size_t kFirstChunks[] = {4, 60, 1000};  // then the rest at once
 constexpr size_t kTrimFrom = 20000;               // entries
+constexpr size_t kRadixFrom = 4096;               // entries left to order at once
+constexpr size_t kSmallFolder = 16;               // entries
 
 // A named entry in the order: the eight key bytes after the folder's common key prefix, as one
 // number, decide most comparisons without reading the keys.
@@ -363,6 +365,7 @@ struct TSearchState {
     int AttrOf(TEntry& e, int mask);
     bool Wanted(TEntry& e);
     void SortNextChunk();
+    void RadixSort(std::vector<TSortItem>::iterator from, std::vector<TSortItem>::iterator to);
     void GiveSubstitutes();
     int NextEntry();  // index of the next wanted entry, or -1
 };
@@ -374,8 +377,8 @@ struct TSearchAccess {
         return &rec.FEntries->Entries[rec.FEntry];
     }
     static TSearchState* StateOf(const TSearchRec& rec) { return rec.FEntries.get(); }
-    static void Set(TSearchRec& rec, std::shared_ptr<TSearchState> state, uint32_t entry) {
-        rec.FEntries = std::move(state);
+    static void Set(TSearchRec& rec, const std::shared_ptr<TSearchState>& state, uint32_t entry) {
+        if (rec.FEntries != state) rec.FEntries = state;  // FindNext keeps its search's reference
         rec.FEntry = entry;
     }
     static void Clear(TSearchRec& rec) {
@@ -554,7 +557,10 @@ void TSearchState::SortNextChunk() {
         to = std::partition(last + 1, Order.end(),
                             [&](const TSortItem& i) { return SameKey(i, lastItem); });
     }
-    std::sort(from, to, before);
+    if (to == Order.end() && left >= kRadixFrom)
+        RadixSort(from, to);
+    else
+        std::sort(from, to, before);
     SortedEnd = static_cast<size_t>(to - Order.begin());
     if (Substituted) return;
     for (auto it = from + 1; it < to; ++it) {
@@ -562,6 +568,41 @@ void TSearchState::SortNextChunk() {
         GiveSubstitutes();  // names a drive path cannot tell apart: order again with substitutes
         SortNextChunk();
         return;
+    }
+}
+
+// Orders [from, to) by the key prefixes a byte at a time (the bytes in which every item agrees
+// cost nothing), then each run of equal prefixes by the whole comparison: a large folder costs
+// a few linear passes instead of a comparison sort with its log factor.
+void TSearchState::RadixSort(std::vector<TSortItem>::iterator from,
+                             std::vector<TSortItem>::iterator to) {
+    const size_t count = static_cast<size_t>(to - from);
+    std::vector<size_t> counts(8 * 256, 0);
+    for (auto it = from; it != to; ++it)
+        for (size_t b = 0; b < 8; ++b) ++counts[b * 256 + (it->Prefix >> (8 * b) & 0xFF)];
+    std::vector<TSortItem> spare(count);
+    TSortItem* source = &*from;
+    TSortItem* target = spare.data();
+    for (size_t b = 0; b < 8; ++b) {
+        size_t* bucket = &counts[b * 256];
+        if (bucket[source->Prefix >> (8 * b) & 0xFF] == count) continue;  // one value: in order
+        size_t at = 0;
+        for (size_t v = 0; v < 256; ++v) {
+            const size_t n = bucket[v];
+            bucket[v] = at;
+            at += n;
+        }
+        for (size_t i = 0; i < count; ++i)
+            target[bucket[source[i].Prefix >> (8 * b) & 0xFF]++] = source[i];
+        std::swap(source, target);
+    }
+    if (source != &*from) std::copy(source, source + count, from);
+    auto before = [this](const TSortItem& a, const TSortItem& b) { return Before(a, b); };
+    for (auto run = from; run != to;) {
+        auto end = run + 1;
+        while (end != to && end->Prefix == run->Prefix) ++end;
+        if (end - run > 1) std::sort(run, end, before);
+        run = end;
     }
 }
 
@@ -797,6 +838,12 @@ int FindFirst(const String& Path, int Attr, TSearchRec& F) {
     if (!resolved) return error;
 
     auto state = std::make_shared<TSearchState>();
+    // Room for a small folder at once: most folders a tree probes hold a few entries, and
+    // growing five containers from nothing costs more allocations than their reading.
+    state->Entries.reserve(kSmallFolder);
+    state->Order.reserve(kSmallFolder);
+    state->Names.reserve(kSmallFolder * 16);
+    state->Keys.reserve(kSmallFolder * 16);
     state->Folder = resolved->Path;
     state->ParentFolder = ParentOf(resolved->Path);
     state->Mask = TNameMask(pattern);

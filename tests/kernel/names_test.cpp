@@ -26,6 +26,17 @@ TEST(NameKey, UpperCasesEveryCharacterAndKeepsInvalidBytes) {
     EXPECT_EQ(host::NameKey("\xC3\x9F"), "\xC3\x9F");                    // ß has no capital
     EXPECT_EQ(host::NameKey("\xE2\x84\xAA"), "K");                       // the Kelvin sign
     EXPECT_EQ(host::NameKey("a\xFF\xC3"), "A\xFF\xC3");
+    // Long names go eight bytes at a time: the letters' neighbours stay, a word holding a
+    // non-ASCII byte and the bytes after it take the slow way.
+    EXPECT_EQ(host::NameKey("@az[`AZ{~\x7F_report.txt"), "@AZ[`AZ{~\x7F_REPORT.TXT");
+    EXPECT_EQ(host::NameKey("abcdefgh\xC3\xA9"
+                            "abcdefghijk"),
+              "ABCDEFGH\xC3\x89"
+              "ABCDEFGHIJK");
+    EXPECT_EQ(host::NameKey("abc\xC3\xA9"
+                            "defghij"),
+              "ABC\xC3\x89"
+              "DEFGHIJ");
 }
 
 TEST(SubstituteNames, OneTwinKeepsItsNameTheOthersGetAStableSubstitute) {
