@@ -94,7 +94,9 @@ class TTreeModel : public QAbstractItemModel, private painthold::TClient {
     void Thaw();
 
     void BeginInsert(TTreeNode* parent, int row) {
-        RequestHold();
+        // Rows under a collapsed node do not show: the view repaints at most the parent's row
+        // (THostTreeView::rowsInserted), and holding its painting would repaint it all later.
+        if (InSight(parent)) RequestHold();
         beginInsertRows(IndexOf(parent), row, row);
     }
     void EndInsert() { endInsertRows(); }
@@ -117,11 +119,16 @@ class TTreeModel : public QAbstractItemModel, private painthold::TClient {
         endResetModel();
         --FQuiet;
     }
+    // The children of node are rows of the view: no collapsed node above them.
+    static bool InSight(const TTreeNode* node) {
+        for (const TTreeNode* p = node; p; p = p->FParent)
+            if (!p->FExpanded) return false;
+        return true;
+    }
     void NodeChanged(TTreeNode* node, int role) {
         // Below a collapsed node the view holds no row to repaint and reads the data afresh
         // when it opens; telling it would only make it search its rows for the node.
-        for (const TTreeNode* p = node->FParent; p; p = p->FParent)
-            if (!p->FExpanded) return;
+        if (!InSight(node->FParent)) return;
         QModelIndex index = IndexOf(node);
         emit dataChanged(index, index, {role});
     }
@@ -197,6 +204,17 @@ class TTreeModel : public QAbstractItemModel, private painthold::TClient {
         FHoldRequested = true;
         painthold::Request(this);
     }
+
+  public:
+    // The view paints: the changes a pending request was for are on screen, and holding the
+    // painting for them later would only repaint the whole view once more.
+    void Painting() {
+        if (!FHoldRequested) return;
+        FHoldRequested = false;
+        painthold::Withdraw(this);
+    }
+
+  private:
     void HoldForPump() override {
         FHoldRequested = false;
         QTreeView* view = View();
@@ -420,10 +438,48 @@ class THostTreeView : public QTreeView {
     }
     bool viewportEvent(QEvent* e) override {
         if (!Frames) return QTreeView::viewportEvent(e);
+        if (e->type() == QEvent::Paint) Frames->Painting();
         TTreeModel::TQtFrame frame(Frames);
         return QTreeView::viewportEvent(e);
     }
 
+    // The first children of a collapsed node change nothing on screen but its row's expand
+    // sign, and Qt repaints the whole viewport for that: a fill under many collapsed folders
+    // would repaint the tree again and again for rows that are not even in sight. Their
+    // insertion goes through Qt with the viewport's updates off; the parent's row is repainted
+    // when it is in sight.
+    void rowsInserted(const QModelIndex& parent, int start, int end) override {
+        QWidget* port = viewport();
+        const bool firstUnderCollapsed = parent.isValid() && !isExpanded(parent) &&
+                                         model()->rowCount(parent) == end - start + 1 &&
+                                         !port->testAttribute(Qt::WA_UpdatesDisabled);
+        if (!firstUnderCollapsed) return QTreeView::rowsInserted(parent, start, end);
+        port->setAttribute(Qt::WA_UpdatesDisabled, true);
+        QTreeView::rowsInserted(parent, start, end);
+        port->setAttribute(Qt::WA_UpdatesDisabled, false);
+        const QRect row = visualRect(parent);
+        if (row.isValid() && row.intersects(port->rect()))
+            PaintRowSoon(QRect(0, row.top(), port->width(), row.height()));
+    }
+
+  private:
+    // Rows whose expand sign changed are painted together a moment later: a fill that gives
+    // every row in sight its first child paints them a few times a second, not once a row.
+    static constexpr int kRowPaintDelayMs = 40;
+    void PaintRowSoon(const QRect& row) {
+        FRowsToPaint += row;
+        if (FRowPaintPending) return;
+        FRowPaintPending = true;
+        QTimer::singleShot(kRowPaintDelayMs, this, [this] {
+            FRowPaintPending = false;
+            viewport()->update(FRowsToPaint);
+            FRowsToPaint = QRegion();
+        });
+    }
+    QRegion FRowsToPaint;
+    bool FRowPaintPending = false;
+
+  protected:
     // Only the left button selects: a right or middle click leaves selection and current item
     // alone, so a later left release acts on the node the user last chose.
     void mousePressEvent(QMouseEvent* e) override {

@@ -1,6 +1,7 @@
 // What the tree draws: expand buttons on request, the selection hidden in an inactive window.
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScrollBar>
 
@@ -18,6 +19,17 @@ int InkIn(const QImage& image, QRect rect, QColor background) {
             ink += image.pixelColor(x, y) != background;
     return ink;
 }
+
+// The region every paint of a widget covered.
+class PaintedRegion : public QObject {
+  public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion Painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -91,4 +103,35 @@ TEST_F(ShownTree, AFillBelowAShownNodePaintsAFewTimesASecondNotOnceANode) {
     EXPECT_LE(bar.Paints, 10);
     QTest::qWait(100);
     EXPECT_FALSE(Tree->View()->verticalScrollBar()->isVisible());
+}
+
+// Giving collapsed nodes their first children changes only those nodes' expand buttons: a fill
+// repaints the rows in sight that got one, and nothing for the rows out of sight.
+TEST_F(ShownTree, FirstChildrenOfCollapsedNodesRepaintOnlyTheirRowsInSight) {
+    host::TTreeNodes* items = Tree->Items();
+    host::TTreeNode* top = items->Add(nullptr, "Top");
+    for (int i = 0; i < 300; ++i) items->AddChild(top, "Child" + std::to_string(i));
+    top->Expand(false);
+    QTest::qWait(50);
+    int x, y, w, h;
+    ASSERT_TRUE(Tree->NodeRect(top->getFirstChild(), x, y, w, h));
+
+    PaintedRegion outOfSight(Viewport());
+    for (int i = 200; i < 300; ++i) {
+        items->AddChild(top->Item(i), "Grandchild");
+        host::Application->ProcessMessages();
+    }
+    QTest::qWait(100);
+    EXPECT_TRUE(outOfSight.Painted.isEmpty()) << outOfSight.Painted.boundingRect().height();
+
+    PaintedRegion inSight(Viewport());
+    items->AddChild(top->getFirstChild(), "Grandchild");
+    host::Application->ProcessMessages();
+    QTest::qWait(100);
+    const QRect painted = inSight.Painted.boundingRect();
+    EXPECT_TRUE(painted.contains(QRect(0, y, Viewport()->width(), h))) << painted.y();
+    EXPECT_LE(painted.height(), 2 * h) << "one row, not the viewport";
+    QColor base = Tree->View()->palette().color(QPalette::Base);
+    EXPECT_GT(InkIn(Viewport()->grab().toImage(), QRect(x - 16, y, 14, h), base), 0)
+        << "the first child's expand button";
 }
