@@ -188,9 +188,11 @@ TEST(DefaultDrives, FromTheMountTable) {
 }
 
 // Runs "mke2fs" to make a small file-system image with a label; false where it is missing.
+// It lives in /usr/sbin, which a normal user's PATH often lacks.
 bool MakeLabelledImage(const std::string& file, const std::string& label) {
-    const std::string command = "truncate -s 1M '" + file + "' && mke2fs -q -t ext2 -L '" + label +
-                                "' -F '" + file + "' >/dev/null 2>&1";
+    const std::string command = "PATH=\"$PATH:/usr/sbin:/sbin\"; truncate -s 1M '" + file +
+                                "' && mke2fs -q -t ext2 -L '" + label + "' -F '" + file +
+                                "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
