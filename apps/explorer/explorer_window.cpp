@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include "column_widths.h"
 #include "context_menu.h"
 #include "controls/forms.h"
 #include "date_mask.h"
@@ -103,6 +104,7 @@ ExplorerWindow::ExplorerWindow(EventLog& log, const TreeFactory& createTree)
     FTree = createTree(FComponents.get());
     FList = new host::TListView(FComponents.get());
     FList->SetViewStyle(host::TViewStyle::vsReport);
+    FColumnWidths = new ColumnWidths(*FList, this);
 
     FTree->SetShowButtons(true);
     FTree->SetShowRoot(true);
@@ -434,7 +436,9 @@ void ExplorerWindow::SizeColumns() {
     for (int i = 0; i + 1 < FList->ColumnCount(); ++i) {
         view->resizeColumnToContents(i);
         const int fitted = view->header()->sectionSize(i) + kColumnPadding;
-        view->header()->resizeSection(i, std::max(fitted, FList->Column(i).Width));
+        const host::TListColumn& column = FList->Column(i);
+        view->header()->resizeSection(
+            i, std::max(fitted, FColumnWidths->WidthFor(column.Caption, column.Width)));
     }
 }
 
@@ -467,13 +471,19 @@ void ExplorerWindow::ShowStatus(const QString& text, bool problem) {
     FLog.Write({"Status", ToHost(text)});
 }
 
+void ExplorerWindow::ResetColumns() {
+    FList->ClearColumns();
+    SyncColumns();
+}
+
 void ExplorerWindow::SyncColumns() {
     const auto columns = ColumnsFor(FTree->ListOptions());
     if (SameColumns(*FList, columns)) return;
     FList->ClearColumns();
     std::vector<std::string> captions{"Columns"};
     for (const auto& column : columns) {
-        FList->AddColumn(column.Caption, column.Width, column.Alignment);
+        FList->AddColumn(column.Caption, FColumnWidths->WidthFor(column.Caption, column.Width),
+                         column.Alignment);
         captions.push_back(column.Caption);
     }
     FLog.Write(captions);

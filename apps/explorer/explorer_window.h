@@ -20,6 +20,7 @@ namespace explorer {
 
 class ListPlaceholder;
 class SelectionFollower;
+class ColumnWidths;
 class FileActions;
 class FolderWatch;
 
@@ -63,6 +64,9 @@ class ExplorerWindow : public QMainWindow {
     const std::vector<QAction*>& OptionActions() const { return FOptionActions; }
     FileActions& Actions() const { return *FActions; }
     FolderWatch& Watch() const { return *FWatch; }
+    ColumnWidths& Widths() const { return *FColumnWidths; }
+    // Sets the columns up again, with the widths the user chose.
+    void ResetColumns();
 
     // Called after every change of the visible nodes (a rebuild, an expansion, a collapse, a
     // scroll).
@@ -106,6 +110,7 @@ class ExplorerWindow : public QMainWindow {
     host::String FListedFolder;        // the folder whose rows the list shows, if any
     std::unique_ptr<FolderWatch> FWatch;
     std::unique_ptr<FileActions> FActions;
+    ColumnWidths* FColumnWidths = nullptr;
 };
 
 }  // namespace explorer

@@ -2,13 +2,12 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
-#include <QTreeView>
 
+#include "column_widths.h"
 #include "command_line.h"
 #include "date_mask.h"
 #include "explorer_window.h"
@@ -27,10 +26,6 @@ constexpr int kAllOptions = 0x1F;
 constexpr int kNarrowestColumn = 16;
 constexpr int kWidestColumn = 4000;
 
-QString ColumnCaption(const ExplorerWindow& window, int column) {
-    return QString::fromStdString(window.List()->Column(column).Caption);
-}
-
 void ApplyOptions(ExplorerWindow& window, int bits) {
     // Each action's toggle sets its option on the tree.
     for (QAction* action : window.OptionActions()) {
@@ -39,15 +34,17 @@ void ApplyOptions(ExplorerWindow& window, int bits) {
 }
 
 void ApplyColumnWidths(QSettings& settings, ExplorerWindow& window) {
-    QHeaderView* header = window.List()->View()->header();
+    std::map<std::string, int> widths;
     settings.beginGroup(kColumns);
-    for (int i = 0; i < window.List()->ColumnCount(); ++i) {
+    for (const QString& caption : settings.childKeys()) {
         bool ok = false;
-        const int width = settings.value(ColumnCaption(window, i)).toInt(&ok);
+        const int width = settings.value(caption).toInt(&ok);
         if (ok && width >= kNarrowestColumn && width <= kWidestColumn)
-            header->resizeSection(i, width);
+            widths[caption.toStdString()] = width;
     }
     settings.endGroup();
+    window.Widths().SetUserWidths(std::move(widths));
+    window.ResetColumns();
 }
 
 std::string Problem(const std::string& fileName, QSettings::Status status) {
@@ -106,10 +103,11 @@ std::string SaveSettings(const std::string& fileName, const ExplorerWindow& wind
     }
     settings.setValue(kOptions, bits);
     settings.setValue(kDateMask, window.DateMaskEdit()->text());
-    const QHeaderView* header = window.List()->View()->header();
+    // The widths the user chose; the others fit their texts anew each time.
+    settings.remove(kColumns);
     settings.beginGroup(kColumns);
-    for (int i = 0; i < window.List()->ColumnCount(); ++i) {
-        settings.setValue(ColumnCaption(window, i), header->sectionSize(i));
+    for (const auto& [caption, width] : window.Widths().UserWidths()) {
+        settings.setValue(QString::fromStdString(caption), width);
     }
     settings.endGroup();
     const std::string& last = window.Tree()->CurrentDirectory();

@@ -186,7 +186,18 @@ TEST_F(WindowStateTest, SettingsBringTheWindowBackAsItWasLeft) {
     FWindow->resize(720, 480);
     FWindow->Splitter()->setSizes({200, 500});
     const QList<int> splitter = FWindow->Splitter()->sizes();
-    FWindow->List()->View()->header()->resizeSection(0, 310);
+    // The user drags the Name column's right edge 60 pixels to the right.
+    QHeaderView* header = FWindow->List()->View()->header();
+    const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    const int chosen = header->sectionSize(0) + 60;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, 5));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 30, 5));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 60, 5));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 60, 5));
+    ASSERT_EQ(header->sectionSize(0), chosen);
+    ClickFolder("C:\\Alpha");  // the listing fits the columns: the user's width stays
+    QTest::qWait(0);
+    ASSERT_EQ(header->sectionSize(0), chosen);
     ASSERT_EQ(explorer::SaveSettings(file, *FWindow), "");
     FWindow.reset();
 
@@ -201,13 +212,14 @@ TEST_F(WindowStateTest, SettingsBringTheWindowBackAsItWasLeft) {
     EXPECT_EQ(Tree().FileDateTimeMask(), "yyyy-mm-dd");
     EXPECT_EQ(FWindow->size(), QSize(720, 480));
     EXPECT_EQ(FWindow->Splitter()->sizes(), splitter);
-    EXPECT_EQ(FWindow->List()->View()->header()->sectionSize(0), 310);
     EXPECT_EQ(loaded.LastFolder, "C:\\Alpha");
 
     FWindow->Refresh();
     ASSERT_TRUE(explorer::ReopenFolder(Tree(), loaded.LastFolder, Enter()));
     EXPECT_EQ(Tree().CurrentDirectory(), "C:\\Alpha");
     EXPECT_EQ(FWindow->List()->Items()->Count(), TwoDriveMachine::kAlphaFiles);
+    QTest::qWait(0);  // the columns are fitted after the listing
+    EXPECT_EQ(FWindow->List()->View()->header()->sectionSize(0), chosen);
 }
 
 TEST_F(WindowStateTest, SettingsThatCannotBeReadAreReportedAndKept) {
