@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kernel/drive_wait.h"
@@ -172,6 +174,7 @@ struct TFolderIndex {
     std::unordered_map<String, String> Names;
     std::unordered_map<String, String> Substitutes;  // order key of a substitute -> its entry
     std::unordered_map<String, String> Backslashed;  // a name holding a backslash -> substitute
+    std::unordered_set<String> Twinned;              // folded names that more than one entry has
 };
 
 class TFolderIndexCache {
@@ -193,6 +196,36 @@ class TFolderIndexCache {
             found = Lookup(index, key, folded);
         }
         return found;
+    }
+
+    // Find for a folder whose index is at hand and current, answered from the index alone when
+    // it can tell: name has no twin there that differs from it only in case, and the index is
+    // not so young that a change in the same second could be missing from it. False when the
+    // caller has to look at the file system.
+    bool FindKnown(const String& folder, const String& name, String& spelled) {
+        if (name.find('\\') != String::npos) return false;
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            if (std::none_of(FIndexes.begin(), FIndexes.end(),
+                             [&](const TFolderIndex& i) { return i.Folder == folder; }))
+                return false;
+        }
+        struct stat st;
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        const String folded = FoldName(name);
+        const String key = NameKey(name);
+        std::lock_guard<std::mutex> guard(FLock);
+        for (const TFolderIndex& index : FIndexes) {
+            if (index.Folder != folder) continue;
+            if (index.Device != st.st_dev || index.Inode != st.st_ino ||
+                index.Modified.tv_sec != st.st_mtim.tv_sec ||
+                index.Modified.tv_nsec != st.st_mtim.tv_nsec ||
+                index.BuiltAt <= st.st_mtim.tv_sec + 1 || index.Twinned.count(folded))
+                return false;
+            spelled = Lookup(index, key, folded);
+            return !spelled.empty();
+        }
+        return false;
     }
 
     // The substitute of an entry of folder whose name holds a backslash, or empty.
@@ -240,6 +273,7 @@ class TFolderIndexCache {
         index.Names.clear();
         index.Substitutes.clear();
         index.Backslashed.clear();
+        index.Twinned.clear();
         TNames names;
         DIR* dir = opendir(index.Folder.c_str());
         if (!dir) return;
@@ -273,6 +307,7 @@ class TFolderIndexCache {
             auto [slot, inserted] = chosen.try_emplace(FoldName(names[i]), i);
             const size_t held = slot->second;
             if (inserted) continue;
+            index.Twinned.insert(slot->first);
             const bool mine = renamed[i], theirs = renamed[held];
             if (mine != theirs ? theirs : names[i] < names[held]) slot->second = i;
         }
@@ -304,6 +339,13 @@ bool Exists(const String& path) {
 // given.
 void MatchSpelling(const String& root, TNames& names, size_t from) {
     if (from >= names.size()) return;
+    // A child of a folder just read (a tree filling a folder's folders) is answered by its
+    // folder's index: one look at the folder, none at the name.
+    String known;
+    if (FolderIndexCache().FindKnown(Join(root, names, names.size() - 1), names.back(), known)) {
+        names.back() = known;
+        return;
+    }
     // One lookup of the whole path settles the common case of a path spelled as on disk.
     if (names.size() - from > 1) {
         if (Exists(Join(root, names, names.size()))) return;

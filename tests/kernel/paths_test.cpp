@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -205,6 +206,33 @@ TEST_F(DrivePaths, CaseInsensitiveLookupSeesFolderChanges) {
     FDir.mkdir("Drive/Big/folder1");
     EXPECT_EQ(Host("X:\\big\\folder1"), FRoot + "/Big/folder1");
     EXPECT_EQ(Host("X:\\big\\Folder1"), FRoot + "/Big/Folder1");
+}
+
+// A folder whose index is older than its last change by more than a second answers a name's
+// spelling from the index: twins still go by the exact name, and a change is seen.
+TEST_F(DrivePaths, SettledFolderIndexKeepsExactTwinsAndSeesChanges) {
+    for (const char* name : {"Summer", "Holiday", "HOLIDAY"})
+        FDir.mkdir("Drive/Old/" + std::string(name));
+    const fs::path old = FRoot + "/Old";
+    auto settle = [&] {
+        fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::seconds(10));
+    };
+    settle();
+    EXPECT_EQ(Host("X:\\old\\summer"), FRoot + "/Old/Summer");  // builds the index
+    struct Case {
+        const char* drivePath;
+        std::string host;
+    } cases[] = {
+        {"X:\\old\\SUMMER", FRoot + "/Old/Summer"},
+        {"X:\\Old\\HOLIDAY", FRoot + "/Old/HOLIDAY"},
+        {"X:\\Old\\Holiday", FRoot + "/Old/Holiday"},
+        {"X:\\Old\\Missing", FRoot + "/Old/Missing"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Host(c.drivePath), c.host) << c.drivePath;
+    fs::rename(old / "Summer", old / "WINTER");
+    settle();
+    EXPECT_EQ(Host("X:\\old\\winter"), FRoot + "/Old/WINTER");
+    EXPECT_EQ(Host("X:\\old\\summer"), FRoot + "/Old/summer");
 }
 
 }  // namespace
