@@ -24,16 +24,18 @@ std::optional<std::string> DateMaskProblem(const std::string& mask) {
 }
 
 const char* DateMaskHelp() {
-    return "Date mask of the Modified column:\n"
-           "  d dd ddd dddd   day, day with zero, short and long weekday\n"
-           "  m mm mmm mmmm   month, month with zero, short and long name\n"
-           "  yy yyyy         year with two or four digits\n"
-           "  h hh            hour; m mm right after an hour are minutes\n"
-           "  n nn  s ss  z zzz   minutes, seconds, milliseconds\n"
-           "  am/pm a/p ampm  twelve-hour clock with its marker\n"
-           "  / :             the locale's date and time separators\n"
-           "  \"...\" '...'     literal text; other characters print as they stand\n"
-           "Example: yyyy-mm-dd hh:nn";
+    return "<p>Date mask of the Modified column:</p><table>"
+           "<tr><td><b>d dd ddd dddd</b></td><td>day, day with zero, short and long "
+           "weekday</td></tr>"
+           "<tr><td><b>m mm mmm mmmm</b></td><td>month, month with zero, short and long "
+           "name</td></tr>"
+           "<tr><td><b>yy yyyy</b></td><td>year with two or four digits</td></tr>"
+           "<tr><td><b>h hh</b></td><td>hour; m and mm right after an hour are minutes</td></tr>"
+           "<tr><td><b>n nn s ss z zzz</b></td><td>minutes, seconds, milliseconds</td></tr>"
+           "<tr><td><b>am/pm a/p ampm</b></td><td>twelve-hour clock with its marker</td></tr>"
+           "<tr><td><b>/ :</b></td><td>the locale's date and time separators</td></tr>"
+           "<tr><td><b>\"...\" '...'</b></td><td>literal text; other characters print as they "
+           "stand</td></tr></table><p>Example: yyyy-mm-dd hh:nn</p>";
 }
 
 }  // namespace explorer

@@ -9,7 +9,7 @@ namespace explorer {
 // Why the mask cannot be used, or nothing when it shows some part of a date or time.
 std::optional<std::string> DateMaskProblem(const std::string& mask);
 
-// A short summary of the mask language, for the mask edit's tooltip.
+// A short summary of the mask language, as rich text for the mask edit's tooltip.
 const char* DateMaskHelp();
 
 }  // namespace explorer

@@ -121,10 +121,10 @@ ExplorerWindow::ExplorerWindow(EventLog& log, const TreeFactory& createTree)
         FTree->View(), [this] { EnterSelected(); }, this);
     FList->View()->header()->setStretchLastSection(true);
     // A right-aligned size would touch the date beside it.
-    FList->View()->setStyleSheet(
-        "QTreeView::item { padding-left: 5px; padding-right: 8px; }"
-        "QHeaderView::section { padding-left: 5px; padding-right: 8px; }");
+    // (The header keeps its own style, which leaves room for the sort arrow.)
+    FList->View()->setStyleSheet("QTreeView::item { padding-left: 5px; padding-right: 8px; }");
     FPlaceholder = new ListPlaceholder(FList->View());
+    FList->OnColumnClick = [this](host::TObject*, int ColumnIndex) { SortByColumn(ColumnIndex); };
     SyncColumns();
     // Scrolling moves the visible nodes as well.
     for (QScrollBar* bar :
@@ -166,6 +166,7 @@ ExplorerWindow::~ExplorerWindow() {
     FTree->OnExpanded = nullptr;
     FTree->OnCollapsed = nullptr;
     FTree->OnChange = nullptr;
+    FList->OnColumnClick = nullptr;
     FComponents.reset();
 }
 
@@ -202,6 +203,7 @@ void ExplorerWindow::BuildActions() {
     FDateMask->setMaximumWidth(200);
     FDateMaskMessage = new QLabel(this);
     FDateMaskMessage->setObjectName("DateMaskMessage");
+    FDateMaskMessage->setTextFormat(Qt::PlainText);
     FDateMaskMessage->setStyleSheet("color: #b00000;");
     FDateMaskPause = new QTimer(this);
     FDateMaskPause->setSingleShot(true);
@@ -265,8 +267,9 @@ void ExplorerWindow::DateMaskEdited() {
     if (problem) {
         // The mask in effect stays until one that shows something replaces it.
         FDateMask->setStyleSheet("QLineEdit { border: 2px solid #d00000; }");
-        FDateMask->setToolTip(FromHost(*problem) + "; the list keeps \"" +
-                              FromHost(FTree->FileDateTimeMask()) + "\".\n\n" + DateMaskHelp());
+        FDateMask->setToolTip(
+            "<p><b>" + FromHost(*problem).toHtmlEscaped() + "</b>; the list keeps " +
+            FromHost(FTree->FileDateTimeMask()).toHtmlEscaped() + ".</p>" + DateMaskHelp());
         FDateMaskMessage->setText(FromHost(*problem));
         FDateMaskMessage->show();
         return;
@@ -326,8 +329,7 @@ void ExplorerWindow::EnterSelected() {
     FTree->NodeRect(node, x, y, width, height);
     const host::LPARAM where = (x & 0xFFFF) | ((y + height / 2) & 0xFFFF) << 16;
     try {
-        host::TMessage release{host::WM_LBUTTONUP, 0, where, 0};
-        FTree->WndProc(release);
+        FTree->Perform(host::WM_LBUTTONUP, 0, where);
     } catch (const std::exception& E) {
         host::Application->HandleException(E);
     }
@@ -425,6 +427,7 @@ void ExplorerWindow::ListingDone() {
     } else {
         FPlaceholder->Clear();
     }
+    ApplySort();
     SizeColumns();
     LogListContents();
 }
@@ -440,11 +443,41 @@ void ExplorerWindow::SizeColumns() {
         view->header()->resizeSection(
             i, std::max(fitted, FColumnWidths->WidthFor(column.Caption, column.Width)));
     }
+    LogColumnHeaders();
+}
+
+void ExplorerWindow::LogColumnHeaders() {
+    if (!FLog.IsOpen()) return;
+    QHeaderView* header = FList->View()->header();
+    for (int i = 0; i < FList->ColumnCount(); ++i) {
+        // On the screen, where a pointer clicks it.
+        const QPoint at =
+            header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(i), 0));
+        FLog.Write({"Column", std::to_string(i), FList->Column(i).Caption, std::to_string(at.x()),
+                    std::to_string(at.y()), std::to_string(header->sectionSize(i)),
+                    std::to_string(header->height())});
+    }
+}
+
+void ExplorerWindow::SortByColumn(int ColumnIndex) {
+    const std::vector<SortKey> keys = ColumnKeys(FTree->ListOptions());
+    if (ColumnIndex < 0 || ColumnIndex >= static_cast<int>(keys.size())) return;
+    FSorter.ColumnClicked(keys[ColumnIndex]);
+    static const char* const names[] = {"name", "size", "time"};
+    FLog.Write({"Sort", names[static_cast<int>(keys[ColumnIndex])],
+                FSorter.Choice()->Ascending ? "ascending" : "descending"});
+    ApplySort();
+    SizeColumns();  // the header's arrow needs room too
+    LogListContents();
+}
+
+void ExplorerWindow::ApplySort() {
+    if (FSorter.Choice()) FSorter.Apply(*FList, FTree->ListOptions(), FListedFolder);
 }
 
 host::TTreeNode* ExplorerWindow::NodeOfPath(const host::String& path) const {
-    // A drive's root is "C:\\", a folder "C:\\Alpha\\Inner": the drive's caption starts with
-    // its name, the folders' captions are the path's parts.
+    // A drive's root is C:\ and a folder C:\Alpha\Inner: the drive's caption starts with its
+    // name, the folders' captions are the path's parts.
     if (path.size() < 3) return nullptr;
     host::TTreeNode* node = FTree->Items()->GetFirstNode();
     while (node && node->Text().compare(0, 2, path, 0, 2) != 0) node = node->getNextSibling();

@@ -9,6 +9,7 @@
 
 #include "Ludrane.h"
 #include "event_log.h"
+#include "list_sorting.h"
 
 class QAction;
 class QLabel;
@@ -67,6 +68,8 @@ class ExplorerWindow : public QMainWindow {
     ColumnWidths& Widths() const { return *FColumnWidths; }
     // Sets the columns up again, with the widths the user chose.
     void ResetColumns();
+    // The list's order, kept across listings; none keeps the search's order.
+    std::optional<SortChoice> Sort() const { return FSorter.Choice(); }
 
     // Called after every change of the visible nodes (a rebuild, an expansion, a collapse, a
     // scroll).
@@ -85,6 +88,9 @@ class ExplorerWindow : public QMainWindow {
     void ShowListProblem(const host::String& Dir);
     void ListingDone();
     void SizeColumns();
+    void LogColumnHeaders();
+    void SortByColumn(int ColumnIndex);
+    void ApplySort();
     host::TTreeNode* NodeOfPath(const host::String& path) const;
     void ShowException(const std::exception& E);
     void ShowStatus(const QString& text, bool problem);
@@ -106,6 +112,7 @@ class ExplorerWindow : public QMainWindow {
     QAction* FSizesInKB = nullptr;
     ListPlaceholder* FPlaceholder = nullptr;
     SelectionFollower* FFollower = nullptr;
+    ListSorter FSorter;
     bool FSelectingForRelist = false;  // the selection moves for a moment: nothing to follow
     host::String FListedFolder;        // the folder whose rows the list shows, if any
     std::unique_ptr<FolderWatch> FWatch;

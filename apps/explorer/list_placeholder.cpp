@@ -15,6 +15,7 @@ ListPlaceholder::ListPlaceholder(QAbstractScrollArea* list)
     setObjectName("ListPlaceholder");
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setWordWrap(true);
+    setTextFormat(Qt::PlainText);  // folder names may hold anything
     setTextInteractionFlags(Qt::NoTextInteraction);
     // Clicks and the wheel go on to the list below.
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -50,15 +51,17 @@ class ExplorerWindowTest : public testing::Test {
         }
         return nullptr;
     }
-    host::TTreeNode* Alpha() const {
+    // A folder of drive C: by its caption, the drive opened; none when there is none.
+    host::TTreeNode* FolderOfC(const std::string& caption) const {
         host::TTreeNode* drive = TopNode("C: WORK");
         if (!drive) return nullptr;
         drive->Expand(false);
         for (host::TTreeNode* n = drive->getFirstChild(); n; n = n->getNextSibling()) {
-            if (n->Text() == "Alpha") return n;
+            if (n->Text() == caption) return n;
         }
         return nullptr;
     }
+    host::TTreeNode* Alpha() const { return FolderOfC("Alpha"); }
     void Click(host::TTreeNode* node) {
         ASSERT_NE(node, nullptr);
         int x = 0, y = 0, w = 0, h = 0;
@@ -85,6 +88,12 @@ class ExplorerWindowTest : public testing::Test {
         ASSERT_NE(mask, nullptr);
         mask->setText(text);
         QTest::keyClick(mask, Qt::Key_Return);
+    }
+    std::vector<std::string> RowNames() const {
+        std::vector<std::string> names;
+        host::TListItems* items = FWindow->List()->Items();
+        for (int i = 0; i < items->Count(); ++i) names.push_back(items->Item(i)->Caption());
+        return names;
     }
     host::TListItem* Row(const std::string& caption) const {
         host::TListItems* items = FWindow->List()->Items();
@@ -236,6 +245,74 @@ TEST_F(ExplorerWindowTest, AFolderThatCannotBeEnteredEmptiesTheList) {
     EXPECT_NE(Row("root.txt"), nullptr) << "switched on, the folder entered meanwhile is listed";
 }
 
+TEST_F(ExplorerWindowTest, AHeaderClickSortsByNumbersAndTimesAndTheChoiceIsKept) {
+    // Names, sizes and days of the month each give another order than the true one.
+    const std::string folder = FMachine.File("c/Sorted");
+    std::filesystem::create_directories(folder);
+    const auto day = [](int month, int mday) {
+        const std::chrono::system_clock::time_point noon =
+            std::chrono::sys_days{std::chrono::year{2020} / month / mday} + std::chrono::hours{12};
+        return std::filesystem::file_time_type::clock::from_sys(noon);
+    };
+    const struct {
+        const char* Name;
+        uintmax_t Bytes;
+        std::filesystem::file_time_type Written;
+    } files[] = {{"a.txt", 10, day(2, 1)}, {"b.txt", 9, day(1, 31)}, {"c.txt", 100, day(3, 2)}};
+    for (const auto& f : files) {
+        std::ofstream(folder + "/" + f.Name).close();
+        std::filesystem::resize_file(folder + "/" + f.Name, f.Bytes);
+        std::filesystem::last_write_time(folder + "/" + f.Name, f.Written);
+    }
+    FWindow->Refresh();
+    Click(FolderOfC("Sorted"));
+    SetDateMask("dd");  // text order: 01, 02, 31
+    using Names = std::vector<std::string>;
+    ASSERT_EQ(RowNames(), (Names{"a.txt", "b.txt", "c.txt"}));
+
+    const struct {
+        int Column;
+        Names Order;
+    } clicks[] = {
+        {1, {"b.txt", "a.txt", "c.txt"}},  // 9 before 10 before 100 bytes
+        {1, {"c.txt", "a.txt", "b.txt"}},  // again: reversed
+        {2, {"b.txt", "a.txt", "c.txt"}},  // 31 January, 1 February, 2 March
+        {0, {"a.txt", "b.txt", "c.txt"}}, {0, {"c.txt", "b.txt", "a.txt"}},
+        {2, {"b.txt", "a.txt", "c.txt"}},
+    };
+    QHeaderView* header = FWindow->List()->View()->header();
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.Column);
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(click.Column) + 10, header->height() / 2));
+        EXPECT_EQ(RowNames(), click.Order);
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_EQ(header->sortIndicatorSection(), click.Column);
+    }
+
+    // Kept across listings: another mask, a switched-off column, and its return.
+    SetDateMask("yyyy-mm-dd");
+    EXPECT_EQ(RowNames(), (Names{"b.txt", "a.txt", "c.txt"}));
+    Action("&Dates")->trigger();
+    EXPECT_FALSE(header->isSortIndicatorShown()) << "no column sorts by time";
+    Action("&Dates")->trigger();
+    EXPECT_EQ(RowNames(), (Names{"b.txt", "a.txt", "c.txt"}));
+    EXPECT_EQ(header->sortIndicatorSection(), 2);
+}
+
+TEST(ExplorerSizeText, ReadsTheNumberWhateverTheGrouping) {
+    const std::pair<const char*, int64_t> cases[] = {
+        {"0", 0},
+        {"1,234,567", 1234567},
+        {"1.234.567", 1234567},
+        {"1\u00a0234\u00a0567", 1234567},  // a no-break space, in UTF-8
+        {"-1,536", -1536},
+        {"4,294,967,297", 4294967297},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(explorer::SizeOfText(text), value) << text;
+}
+
 TEST_F(ExplorerWindowTest, StatusBarShowsStatisticsAndProblems) {
     const host::String savedSeparator = host::FormatSettings().ThousandSeparator;
     host::FormatSettings().ThousandSeparator = ".";
@@ -261,12 +338,7 @@ TEST_F(ExplorerWindowTest, SizesPastFourGiBAreExactInTheStatusBarTheLogAndTheLis
         std::filesystem::resize_file(large + "/" + name, bytes);  // sparse: costs no space
     }
     FWindow->Refresh();
-    host::TTreeNode* drive = TopNode("C: WORK");
-    ASSERT_NE(drive, nullptr);
-    drive->Expand(false);
-    host::TTreeNode* node = drive->getFirstChild();
-    while (node && node->Text() != "Large") node = node->getNextSibling();
-    Click(node);
+    Click(FolderOfC("Large"));
 
     EXPECT_EQ(FWindow->StatusText().toStdString(), "C:\\Large: 2 files, 4,294,967,297 bytes");
     EXPECT_FALSE(

@@ -257,6 +257,29 @@ TEST_F(ExplorerInX, EnterOpensAFolderAndAnOptionRelistsAtOnce) {
     EXPECT_FALSE(FExplorer->Wait(0).has_value()) << "the explorer ended early";
 }
 
+TEST_F(ExplorerInX, AHeaderClickSortsBySize) {
+    TwoDriveMachine machine;
+    ASSERT_NO_FATAL_FAILURE(StartExplorer(machine));
+    const std::optional<NodeGeometry> alpha = OpenDriveC();
+    ASSERT_TRUE(alpha.has_value());
+    Click(*alpha);
+    const int entered = WaitForLine({"OnChangeDirectory", "C:\\Alpha"});
+    ASSERT_GE(entered, 0);
+    ASSERT_GE(WaitForLine({"List", std::to_string(TwoDriveMachine::kAlphaFiles)}, entered), 0);
+    const int column = WaitForLine({"Column", "1", "Size"}, entered);
+    ASSERT_GE(column, 0) << "the Size column's header is not in the log";
+    const Fields size = ReadFields(FLog)[column];
+    ASSERT_EQ(size.size(), 7u);
+
+    const int before = LineCount();
+    Click(std::stoi(size[3]) + std::stoi(size[5]) / 2, std::stoi(size[4]) + std::stoi(size[6]) / 2);
+    const int sorted = WaitForLine({"Sort", "size", "ascending"}, before);
+    ASSERT_GE(sorted, 0) << "the header click did not sort";
+    // 7 bytes before 100 before 5,000: by number, where the texts would give 100, 5,000, 7.
+    EXPECT_EQ(ReadFields(FLog)[WaitForLine({"List"}, sorted)],
+              (Fields{"List", "3", ".hidden", "notes.txt", "data.bin"}));
+}
+
 TEST_F(ExplorerInX, ADriveWithoutMediumEmptiesTheList) {
     TwoDriveMachine machine;
     ASSERT_NO_FATAL_FAILURE(StartExplorer(machine));

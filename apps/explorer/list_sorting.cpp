@@ -1,0 +1,109 @@
+#include "list_sorting.h"
+
+#include "rtl/files.h"
+#include "rtl/strings.h"
+
+namespace explorer {
+
+std::vector<SortKey> ColumnKeys(Ludrane::TLudraneOptions options) {
+    std::vector<SortKey> keys{SortKey::Name};
+    if (options.Contains(Ludrane::doShowFileSize)) keys.push_back(SortKey::Size);
+    if (options.Contains(Ludrane::doShowFileDate)) keys.push_back(SortKey::Time);
+    return keys;
+}
+
+int64_t SizeOfText(const std::string& text) {
+    int64_t value = 0;
+    bool negative = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+        } else if (c == '-' && value == 0) {
+            negative = true;
+        }
+    }
+    return negative ? -value : value;
+}
+
+void ListSorter::ColumnClicked(SortKey key) {
+    if (FChoice && FChoice->Key == key) {
+        FChoice->Ascending = !FChoice->Ascending;
+    } else {
+        FChoice = SortChoice{key, true};
+    }
+}
+
+namespace {
+
+int CompareRows(host::TListItem* a, host::TListItem* b, intptr_t sorter) {
+    return reinterpret_cast<const ListSorter*>(sorter)->Compare(a, b);
+}
+
+int Sign(int64_t v) {
+    return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void ListSorter::Apply(host::TListView& list, Ludrane::TLudraneOptions options,
+                       const host::String& folder) {
+    const std::vector<SortKey> keys = ColumnKeys(options);
+    int column = -1;
+    for (int i = 0; FChoice && i < static_cast<int>(keys.size()); ++i) {
+        if (keys[i] == FChoice->Key) column = i;
+    }
+    // The sorted column is switched off: the rows keep the search's order until it is back.
+    if (column < 0) {
+        list.ClearSortIndicator();
+        return;
+    }
+    FKeyColumn = column;
+    if (FChoice->Key == SortKey::Time) ReadTimes(folder);
+    list.CustomSort(&CompareRows, reinterpret_cast<intptr_t>(this));
+    list.SetSortIndicator(column, FChoice->Ascending);
+    FTimes.clear();
+}
+
+int ListSorter::Compare(host::TListItem* a, host::TListItem* b) const {
+    int order = 0;
+    if (FChoice) {
+        switch (FChoice->Key) {
+            case SortKey::Name:
+                break;
+            case SortKey::Size:
+                order = Sign(SizeOfText(a->SubItems().Strings(FKeyColumn - 1)) -
+                             SizeOfText(b->SubItems().Strings(FKeyColumn - 1)));
+                break;
+            case SortKey::Time: {
+                const uint32_t ta = TimeOf(a), tb = TimeOf(b);
+                order = ta < tb ? -1 : ta > tb ? 1 : 0;
+                break;
+            }
+        }
+    }
+    // Equal sizes and times go by name, so that the order does not depend on the search's.
+    if (order == 0) order = host::AnsiCompareText(a->Caption(), b->Caption());
+    return FChoice && !FChoice->Ascending ? -order : order;
+}
+
+// The packed time has the year in its top bits, then month, day, hour, minute and second:
+// as an unsigned number it orders as the moments do.
+void ListSorter::ReadTimes(const host::String& folder) {
+    FTimes.clear();
+    host::TSearchRec entry;
+    const host::String mask =
+        folder + (!folder.empty() && folder.back() == '\\' ? "" : "\\") + "*.*";
+    for (int rc = host::FindFirst(mask, host::faAnyFile, entry); rc == 0;
+         rc = host::FindNext(entry)) {
+        if ((entry.Attr & host::faDirectory) != 0) continue;
+        FTimes[host::LowerCase(entry.Name)] = static_cast<uint32_t>(int32_t(entry.Time));
+    }
+    host::FindClose(entry);
+}
+
+uint32_t ListSorter::TimeOf(host::TListItem* item) const {
+    const auto found = FTimes.find(item->Caption());
+    return found == FTimes.end() ? 0 : found->second;
+}
+
+}  // namespace explorer

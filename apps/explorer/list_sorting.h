@@ -1,0 +1,53 @@
+#pragma once
+// The order of the file list: by name, by size or by modification time, ascending or
+// descending. The choice is kept by what is sorted, not by column number, so that it outlives
+// options that add or remove columns, and it is applied again after every listing.
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "Ludrane.h"
+
+namespace explorer {
+
+enum class SortKey { Name, Size, Time };
+
+struct SortChoice {
+    SortKey Key = SortKey::Name;
+    bool Ascending = true;
+};
+
+// Which key each column of the list sorts by, for the columns a set of options gives.
+std::vector<SortKey> ColumnKeys(Ludrane::TLudraneOptions options);
+
+// The number a size cell shows: "1,234,567" and "1.234.567" are 1234567, "-1,536" is -1536;
+// grouping separators of any kind are skipped.
+int64_t SizeOfText(const std::string& text);
+
+class ListSorter {
+  public:
+    std::optional<SortChoice> Choice() const { return FChoice; }
+    void SetChoice(std::optional<SortChoice> choice) { FChoice = choice; }
+    // A click on a column's header: that column ascending, or reversed when it is already
+    // the sorted one.
+    void ColumnClicked(SortKey key);
+
+    // Orders the list's rows by the choice (nothing when there is none or none of the
+    // columns sorts by its key) and shows the indicator on the sorted column. Sorting by time
+    // searches the folder for the rows' times, since the date text follows any mask.
+    void Apply(host::TListView& list, Ludrane::TLudraneOptions options, const host::String& folder);
+
+    // Negative, zero or positive as a goes before, with or after b.
+    int Compare(host::TListItem* a, host::TListItem* b) const;
+
+  private:
+    void ReadTimes(const host::String& folder);
+    uint32_t TimeOf(host::TListItem* item) const;
+
+    std::optional<SortChoice> FChoice;
+    int FKeyColumn = 0;  // the column the key's text is in, 0 for the caption
+    std::unordered_map<std::string, uint32_t> FTimes;  // packed local time by listed name
+};
+
+}  // namespace explorer
