@@ -471,6 +471,16 @@ void ExplorerWindow::SortByColumn(int ColumnIndex) {
     LogListContents();
 }
 
+void ExplorerWindow::SetSort(std::optional<SortChoice> choice) {
+    FSorter.SetChoice(choice);
+    if (choice) {
+        ApplySort();
+    } else {
+        FList->ClearSortIndicator();
+    }
+    SizeColumns();
+}
+
 void ExplorerWindow::ApplySort() {
     if (FSorter.Choice()) FSorter.Apply(*FList, FTree->ListOptions(), FListedFolder);
 }

@@ -70,6 +70,8 @@ class ExplorerWindow : public QMainWindow {
     void ResetColumns();
     // The list's order, kept across listings; none keeps the search's order.
     std::optional<SortChoice> Sort() const { return FSorter.Choice(); }
+    // Puts an order back (from the settings, say) and applies it to the rows now listed.
+    void SetSort(std::optional<SortChoice> choice);
 
     // Called after every change of the visible nodes (a rebuild, an expansion, a collapse, a
     // scroll).
