@@ -139,6 +139,9 @@ class TTreeModel : public QAbstractItemModel, private painthold::TClient {
     void PrepareRemoval(TTreeNode* subtreeParent, int first, int last, bool selectionGone);
     // Qt collapses or expands without raising the hooks.
     void SetViewExpanded(TTreeNode* node, bool expanded) {
+        // Rows appear or go: a job that opens one node after another handling messages in
+        // between (a chain opened level by level) would repaint the tree for each.
+        if (InSight(node->FParent)) RequestHold();
         QScopedValueRollback<int> quiet(FQuiet, FQuiet + 1);
         View()->setExpanded(IndexOf(node), expanded);
     }

@@ -135,3 +135,23 @@ TEST_F(ShownTree, FirstChildrenOfCollapsedNodesRepaintOnlyTheirRowsInSight) {
     EXPECT_GT(InkIn(Viewport()->grab().toImage(), QRect(x - 16, y, 14, h), base), 0)
         << "the first child's expand button";
 }
+
+// Opening a chain one level after another, handling messages after each, relays the tree out
+// each time: it paints a few times a second, not once a level.
+TEST_F(ShownTree, OpeningAChainLevelByLevelPaintsAFewTimesASecond) {
+    host::TTreeNodes* items = Tree->Items();
+    host::TTreeNode* level = items->Add(nullptr, "Level0");
+    std::vector<host::TTreeNode*> chain{level};
+    for (int i = 1; i < 200; ++i)
+        chain.push_back(level = items->AddChild(level, "Level" + std::to_string(i)));
+    QTest::qWait(50);
+    PaintCounter counter(Viewport());
+    for (host::TTreeNode* node : chain) {
+        node->Expand(false);
+        host::Application->ProcessMessages();
+    }
+    EXPECT_LE(counter.Paints, 10);
+    QTest::qWait(100);
+    int x, y, w, h;
+    EXPECT_TRUE(Tree->NodeRect(chain[10], x, y, w, h)) << "shown once the levels are open";
+}
