@@ -292,13 +292,24 @@ void ExplorerWindow::ApplyDateMask() {
 
 void ExplorerWindow::Refresh() {
     const TreeState state = CaptureTreeState(*FTree, *FList);
+    const NodePath listed = PathOfDrivePath(FListedFolder);
     FTree->execute();
-    if (RestoreTree(*FTree, state)) {
+    host::TTreeNode* selected = RestoreTree(*FTree, state);
+    if (!listed.empty() && state.Selected != listed) {
+        // The list shows another folder than the selection: that folder is listed again.
+        host::TTreeNode* node = FindNearest(*FTree, listed);
+        if (node && PathOf(node) == listed) {
+            Relist();
+        } else {
+            ShowListProblem(FListedFolder);
+        }
+    } else if (selected) {
+        // Entering the selection (or the parent it fell back to) lists and counts it again.
         EnterSelected();
-        RestoreListPlace(*FList, state.List);
     } else if (!state.Selected.empty()) {
         FList->Items()->Clear();  // its drive has gone: nothing it listed is there
     }
+    RestoreListPlace(*FList, state.List);
     NodesChanged();
 }
 

@@ -138,6 +138,28 @@ TEST_F(WindowStateTest, RefreshFallsBackToTheNearestFolderThatStillExists) {
     EXPECT_EQ(FWindow->StatusText().toStdString(), "C:\\Beta: 0 files, 0 bytes");
 }
 
+TEST_F(WindowStateTest, RefreshListsTheListedFolderWhenTheSelectionHasMovedOn) {
+    for (QAction* a : FWindow->findChildren<QAction*>()) {
+        if (a->text() == "List &follows selection") a->setChecked(false);
+    }
+    ClickFolder("C:\\Alpha");
+    std::ofstream(FMachine.File("c/Alpha/added.txt")).close();
+    FWindow->Watch().Stop();  // Refresh, not the watch, is to find it
+    Tree().SetSelected(explorer::FindNearest(Tree(), explorer::PathOfDrivePath("C:\\Beta")));
+
+    FWindow->Refresh();
+
+    EXPECT_EQ(Tree().GetFullTreePathName(Tree().Selected()), "C:\\Beta");
+    EXPECT_EQ(FWindow->List()->Items()->Count(), TwoDriveMachine::kAlphaFiles + 1);
+    EXPECT_GE(RowOf("added.txt"), 0);
+
+    // Once the listed folder has gone, the list says so instead of showing its old rows.
+    std::filesystem::remove_all(FMachine.File("c/Alpha"));
+    FWindow->Refresh();
+    EXPECT_EQ(FWindow->List()->Items()->Count(), 0);
+    EXPECT_FALSE(FWindow->ListMessage().isEmpty());
+}
+
 TEST_F(WindowStateTest, AChangeInTheListedFolderListsItAgainKeepingTheSelectedRow) {
     ClickFolder("C:\\Alpha");
     SelectRow("data.bin");
