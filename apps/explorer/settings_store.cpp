@@ -21,6 +21,8 @@ constexpr const char* kSplitter = "Window/Splitter";
 constexpr const char* kOptions = "List/Options";
 constexpr const char* kDateMask = "List/DateMask";
 constexpr const char* kColumns = "Columns";
+constexpr const char* kSortBy = "List/SortBy";
+constexpr const char* kSortAscending = "List/SortAscending";
 constexpr const char* kLastFolder = "Folders/Last";
 constexpr int kAllOptions = 0x1F;
 constexpr int kNarrowestColumn = 16;
@@ -50,6 +52,28 @@ void ApplyColumnWidths(QSettings& settings, ExplorerWindow& window) {
 std::string Problem(const std::string& fileName, QSettings::Status status) {
     if (status == QSettings::AccessError) return "cannot read or write the settings " + fileName;
     return "the settings " + fileName + " are not in INI form";
+}
+
+// Keys by name, so that the file reads well and survives a reordering of the enumeration.
+constexpr std::pair<SortKey, const char*> kSortKeyNames[] = {
+    {SortKey::Name, "name"}, {SortKey::Size, "size"}, {SortKey::Time, "time"}};
+
+std::optional<SortChoice> ReadSort(const QSettings& settings) {
+    const std::string name = settings.value(kSortBy).toString().toStdString();
+    for (const auto& [key, keyName] : kSortKeyNames) {
+        if (name == keyName) return SortChoice{key, settings.value(kSortAscending, true).toBool()};
+    }
+    return std::nullopt;  // none, or a name this version does not know: the search's order
+}
+
+void WriteSort(QSettings& settings, std::optional<SortChoice> choice) {
+    settings.remove(kSortBy);
+    settings.remove(kSortAscending);
+    if (!choice) return;
+    for (const auto& [key, keyName] : kSortKeyNames) {
+        if (key == choice->Key) settings.setValue(kSortBy, keyName);
+    }
+    settings.setValue(kSortAscending, choice->Ascending);
 }
 
 }  // namespace
@@ -89,6 +113,7 @@ LoadedSettings LoadSettings(const std::string& fileName, ExplorerWindow& window)
             window.Tree()->SetFileDateTimeMask(mask.toStdString());
     }
     ApplyColumnWidths(settings, window);
+    window.SetSort(ReadSort(settings));
     loaded.LastFolder = settings.value(kLastFolder).toString().toStdString();
     return loaded;
 }
@@ -103,6 +128,7 @@ std::string SaveSettings(const std::string& fileName, const ExplorerWindow& wind
     }
     settings.setValue(kOptions, bits);
     settings.setValue(kDateMask, window.DateMaskEdit()->text());
+    WriteSort(settings, window.Sort());
     // The widths the user chose; the others fit their texts anew each time.
     settings.remove(kColumns);
     settings.beginGroup(kColumns);

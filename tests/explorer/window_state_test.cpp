@@ -205,6 +205,7 @@ TEST_F(WindowStateTest, SettingsBringTheWindowBackAsItWasLeft) {
     ClickFolder("C:\\Alpha");
     Action("&Sizes")->trigger();
     FWindow->DateMaskEdit()->setText("yyyy-mm-dd");
+    FWindow->SetSort(explorer::SortChoice{explorer::SortKey::Time, false});
     FWindow->resize(720, 480);
     FWindow->Splitter()->setSizes({200, 500});
     const QList<int> splitter = FWindow->Splitter()->sizes();
@@ -235,6 +236,9 @@ TEST_F(WindowStateTest, SettingsBringTheWindowBackAsItWasLeft) {
     EXPECT_EQ(FWindow->size(), QSize(720, 480));
     EXPECT_EQ(FWindow->Splitter()->sizes(), splitter);
     EXPECT_EQ(loaded.LastFolder, "C:\\Alpha");
+    ASSERT_TRUE(FWindow->Sort().has_value());
+    EXPECT_EQ(FWindow->Sort()->Key, explorer::SortKey::Time);
+    EXPECT_FALSE(FWindow->Sort()->Ascending);
 
     FWindow->Refresh();
     ASSERT_TRUE(explorer::ReopenFolder(Tree(), loaded.LastFolder, Enter()));
