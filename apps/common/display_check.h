@@ -31,8 +31,7 @@ inline bool DisplayExpected(int argc, char* const* argv) {
 
 // Platforms that draw into memory: nobody sees a window (or a message box) there.
 inline bool InvisiblePlatform(const std::string& platform) {
-    return platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0 ||
-           platform.rfind("vnc", 0) == 0;
+    return platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0;
 }
 
 }  // namespace ludraneapp
