@@ -125,6 +125,8 @@ ExplorerWindow::ExplorerWindow(EventLog& log, const TreeFactory& createTree)
     FList->View()->setStyleSheet("QTreeView::item { padding-left: 5px; padding-right: 8px; }");
     FPlaceholder = new ListPlaceholder(FList->View());
     FList->OnColumnClick = [this](host::TObject*, int ColumnIndex) { SortByColumn(ColumnIndex); };
+    FList->OnCompare = [this](host::TObject*, host::TListItem* Item1, host::TListItem* Item2, int,
+                              int& Compare) { Compare = FSorter.Compare(Item1, Item2); };
     SyncColumns();
     // Scrolling moves the visible nodes as well.
     for (QScrollBar* bar :
@@ -167,6 +169,7 @@ ExplorerWindow::~ExplorerWindow() {
     FTree->OnCollapsed = nullptr;
     FTree->OnChange = nullptr;
     FList->OnColumnClick = nullptr;
+    FList->OnCompare = nullptr;
     FComponents.reset();
 }
 
@@ -381,6 +384,7 @@ void ExplorerWindow::Relist() {
         });
         try {
             if (node != selected) FTree->SetSelected(node);
+            if (FSorter.Choice()) FSorter.Prepare(*FList, FTree->ListOptions(), FListedFolder);
             FTree->ListFiles();
         } catch (const std::exception& E) {
             failed = true;
@@ -405,7 +409,11 @@ void ExplorerWindow::ChangeDirectory(host::String NewDir) {
     FPlaceholder->Clear();
     // The tree refills the list right after this handler returns, with the sub-items its
     // options ask for at that moment: the columns change together with the rows.
-    if (FTree->ListOptions().Contains(Ludrane::doShowFileList)) SyncColumns();
+    // Sorted as the listing ends, so that the rows never show in the search's order.
+    if (FTree->ListOptions().Contains(Ludrane::doShowFileList)) {
+        SyncColumns();
+        if (FSorter.Choice()) FSorter.Prepare(*FList, FTree->ListOptions(), NewDir);
+    }
     FWatch->Watch(NewDir);
     QTimer::singleShot(0, this, [this] { ListingDone(); });
 }
@@ -438,7 +446,7 @@ void ExplorerWindow::ListingDone() {
     } else {
         FPlaceholder->Clear();
     }
-    ApplySort();
+    if (FSorter.Choice()) FSorter.Listed(*FList, FTree->ListOptions(), FListedFolder);
     SizeColumns();
     LogListContents();
 }
@@ -484,16 +492,12 @@ void ExplorerWindow::SortByColumn(int ColumnIndex) {
 
 void ExplorerWindow::SetSort(std::optional<SortChoice> choice) {
     FSorter.SetChoice(choice);
-    if (choice) {
-        ApplySort();
-    } else {
-        FList->ClearSortIndicator();
-    }
+    ApplySort();
     SizeColumns();
 }
 
 void ExplorerWindow::ApplySort() {
-    if (FSorter.Choice()) FSorter.Apply(*FList, FTree->ListOptions(), FListedFolder);
+    FSorter.Apply(*FList, FTree->ListOptions(), FListedFolder);
 }
 
 host::TTreeNode* ExplorerWindow::NodeOfPath(const host::String& path) const {

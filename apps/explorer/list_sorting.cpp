@@ -45,23 +45,40 @@ int Sign(int64_t v) {
 
 }  // namespace
 
-void ListSorter::Apply(host::TListView& list, Ludrane::TLudraneOptions options,
-                       const host::String& folder) {
+void ListSorter::Prepare(host::TListView& list, Ludrane::TLudraneOptions options,
+                         const host::String& folder) {
+    FPreparedFor.reset();
     const std::vector<SortKey> keys = ColumnKeys(options);
     int column = -1;
     for (int i = 0; FChoice && i < static_cast<int>(keys.size()); ++i) {
         if (keys[i] == FChoice->Key) column = i;
     }
-    // The sorted column is switched off: the rows keep the search's order until it is back.
     if (column < 0) {
+        list.SetSortType(host::TSortType::stNone);
         list.ClearSortIndicator();
         return;
     }
     FKeyColumn = column;
-    if (FChoice->Key == SortKey::Time) ReadTimes(folder);
-    list.CustomSort(&CompareRows, reinterpret_cast<intptr_t>(this));
+    if (FChoice->Key == SortKey::Time) {
+        ReadTimes(folder);
+    } else {
+        FTimes.clear();
+    }
     list.SetSortIndicator(column, FChoice->Ascending);
-    FTimes.clear();
+    list.SetSortType(host::TSortType::stData);
+    FPreparedFor = folder;
+}
+
+void ListSorter::Apply(host::TListView& list, Ludrane::TLudraneOptions options,
+                       const host::String& folder) {
+    Prepare(list, options, folder);
+    if (FPreparedFor) list.CustomSort(&CompareRows, reinterpret_cast<intptr_t>(this));
+}
+
+void ListSorter::Listed(host::TListView& list, Ludrane::TLudraneOptions options,
+                        const host::String& folder) {
+    if (FPreparedFor != folder) Apply(list, options, folder);
+    FPreparedFor.reset();  // a listing that comes without Prepare sorts afterwards
 }
 
 int ListSorter::Compare(host::TListItem* a, host::TListItem* b) const {
@@ -71,8 +88,7 @@ int ListSorter::Compare(host::TListItem* a, host::TListItem* b) const {
             case SortKey::Name:
                 break;
             case SortKey::Size:
-                order = Sign(SizeOfText(a->SubItems().Strings(FKeyColumn - 1)) -
-                             SizeOfText(b->SubItems().Strings(FKeyColumn - 1)));
+                order = Sign(SizeOf(a) - SizeOf(b));
                 break;
             case SortKey::Time: {
                 const uint32_t ta = TimeOf(a), tb = TimeOf(b);
@@ -99,6 +115,12 @@ void ListSorter::ReadTimes(const host::String& folder) {
         FTimes[host::LowerCase(entry.Name)] = static_cast<uint32_t>(int32_t(entry.Time));
     }
     host::FindClose(entry);
+}
+
+int64_t ListSorter::SizeOf(host::TListItem* item) const {
+    // A row the tree is still filling has no size yet.
+    auto cells = item->SubItems();
+    return FKeyColumn <= cells.Count() ? SizeOfText(cells.Strings(FKeyColumn - 1)) : 0;
 }
 
 uint32_t ListSorter::TimeOf(host::TListItem* item) const {

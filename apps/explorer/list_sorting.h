@@ -33,10 +33,19 @@ class ListSorter {
     // the sorted one.
     void ColumnClicked(SortKey key);
 
-    // Orders the list's rows by the choice (nothing when there is none or none of the
-    // columns sorts by its key) and shows the indicator on the sorted column. Sorting by time
-    // searches the folder for the rows' times, since the date text follows any mask.
+    // Gets the list ready for a listing of the folder: it keeps its rows in the chosen order
+    // and sorts them when the listing releases its update lock, before they are shown. The
+    // list's OnCompare must call Compare. Sorting by time searches the folder for the rows'
+    // times, since the date text follows any mask. With no choice, or none of the columns
+    // sorting by its key, the rows keep the search's order and no column shows the arrow.
+    void Prepare(host::TListView& list, Ludrane::TLudraneOptions options,
+                 const host::String& folder);
+    // Sorts the rows now listed (those of the folder) by the choice.
     void Apply(host::TListView& list, Ludrane::TLudraneOptions options, const host::String& folder);
+    // After a listing: sorts the rows unless the list sorted them itself, having been prepared
+    // for this folder.
+    void Listed(host::TListView& list, Ludrane::TLudraneOptions options,
+                const host::String& folder);
 
     // Negative, zero or positive as a goes before, with or after b.
     int Compare(host::TListItem* a, host::TListItem* b) const;
@@ -44,9 +53,11 @@ class ListSorter {
   private:
     void ReadTimes(const host::String& folder);
     uint32_t TimeOf(host::TListItem* item) const;
+    int64_t SizeOf(host::TListItem* item) const;
 
     std::optional<SortChoice> FChoice;
-    int FKeyColumn = 0;  // the column the key's text is in, 0 for the caption
+    std::optional<host::String> FPreparedFor;  // the folder the list sorts itself for
+    int FKeyColumn = 0;                        // the column the key's text is in, 0 for the caption
     std::unordered_map<std::string, uint32_t> FTimes;  // packed local time by listed name
 };
 

@@ -291,7 +291,12 @@ TEST_F(ExplorerWindowTest, AHeaderClickSortsByNumbersAndTimesAndTheChoiceIsKept)
         EXPECT_EQ(header->sortIndicatorSection(), click.Column);
     }
 
-    // Kept across listings: another mask, a switched-off column, and its return.
+    // Kept across listings: another click (sorted before the rows are ever shown), another
+    // mask, a switched-off column, and its return.
+    std::ofstream(folder + "/0.txt").close();  // the newest, and first by name
+    Click(FolderOfC("Sorted"));
+    EXPECT_EQ(RowNames(), (Names{"b.txt", "a.txt", "c.txt", "0.txt"}));
+    std::filesystem::remove(folder + "/0.txt");
     SetDateMask("yyyy-mm-dd");
     EXPECT_EQ(RowNames(), (Names{"b.txt", "a.txt", "c.txt"}));
     Action("&Dates")->trigger();
