@@ -216,8 +216,8 @@ class TListItem {
     friend class TListModel;
     explicit TListItem(TListItems* owner) : FOwner(owner) {}
     // All texts of a row, packed into one block (a row must stay small, and a listing makes
-    // hundreds of thousands): [caption length, bytes][count][length, bytes]... with 32-bit
-    // counts and lengths; no block while the row is empty.
+    // hundreds of thousands): [caption length, bytes][length, bytes]... to the block's end,
+    // with 32-bit lengths; no block while the row is empty.
     const char* CaptionText(size_t& length) const;
     const char* SubItemText(int index, size_t& length) const;
     int SubItemCount() const;

@@ -253,17 +253,26 @@ const char* TListItem::CaptionText(size_t& length) const {
     return FText.get() + sizeof(int32_t);
 }
 
+// The sub-items follow the caption to the end of the block; a row has few, so counting them
+// costs less than the four bytes of a count in every row.
 int TListItem::SubItemCount() const {
+    if (!FText) return 0;
     size_t captionLength = 0;
-    const char* caption = CaptionText(captionLength);
-    return FText ? ReadInt(caption + captionLength) : 0;
+    const char* p = CaptionText(captionLength) + captionLength;
+    const char* end = FText.get() + FTextBytes;
+    int count = 0;
+    for (; p < end; ++count) p += sizeof(int32_t) + static_cast<size_t>(ReadInt(p));
+    return count;
 }
 
 const char* TListItem::SubItemText(int index, size_t& length) const {
-    if (index < 0 || index >= SubItemCount()) return nullptr;
+    if (index < 0 || !FText) return nullptr;
     size_t captionLength = 0;
-    const char* p = CaptionText(captionLength) + captionLength + sizeof(int32_t);
-    for (int i = 0; i < index; ++i) p += sizeof(int32_t) + static_cast<size_t>(ReadInt(p));
+    const char* p = CaptionText(captionLength) + captionLength;
+    const char* end = FText.get() + FTextBytes;
+    for (int i = 0; i < index && p < end; ++i)
+        p += sizeof(int32_t) + static_cast<size_t>(ReadInt(p));
+    if (p >= end) return nullptr;
     length = static_cast<size_t>(ReadInt(p));
     return p + sizeof(int32_t);
 }
@@ -280,19 +289,13 @@ int TListItem::TSubItems::Add(const String& s) {
     TListItem* item = FItem;
     int count = item->SubItemCount();
     if (!item->FText) {  // an empty caption and no sub-items yet
-        char empty[2 * sizeof(int32_t)] = {};
+        char empty[sizeof(int32_t)] = {};
         item->ReplaceText(0, empty, sizeof empty);
     }
-    size_t captionLength = 0;
-    const char* caption = item->CaptionText(captionLength);
-    const size_t countAt = static_cast<size_t>(caption - item->FText.get()) + captionLength;
-    const size_t oldBytes = static_cast<size_t>(item->FTextBytes);
-    String tail(item->FText.get() + countAt, oldBytes - countAt);
-    WriteInt(tail.data(), count + 1);
-    char length[sizeof(int32_t)];
-    WriteInt(length, static_cast<int32_t>(s.size()));
-    tail.append(length, sizeof length).append(s);
-    item->ReplaceText(countAt, tail.data(), tail.size());
+    String tail(sizeof(int32_t), '\0');
+    WriteInt(tail.data(), static_cast<int32_t>(s.size()));
+    tail += s;
+    item->ReplaceText(static_cast<size_t>(item->FTextBytes), tail.data(), tail.size());
     if (TListModel* model = item->FOwner->Model();
         model && model->Live() && count + 1 < item->FOwner->FOwner->ColumnCount())
         model->CellChanged(item->Index(), count + 1, Qt::DisplayRole);
@@ -320,15 +323,13 @@ void TListItem::SetCaption(const String& caption) {
     size_t oldLength = 0;
     const char* old = CaptionText(oldLength);
     if (caption.size() == oldLength && caption.compare(0, oldLength, old, oldLength) == 0) return;
-    // The new caption, then the sub-items as they were (a count of 0 when there were none).
+    // The new caption, then the sub-items as they were.
     String block(sizeof(int32_t), '\0');
     WriteInt(block.data(), static_cast<int32_t>(caption.size()));
     block += caption;
     if (FText) {
-        const size_t countAt = sizeof(int32_t) + oldLength;
-        block.append(FText.get() + countAt, static_cast<size_t>(FTextBytes) - countAt);
-    } else {
-        block.append(sizeof(int32_t), '\0');
+        const size_t subItemsAt = sizeof(int32_t) + oldLength;
+        block.append(FText.get() + subItemsAt, static_cast<size_t>(FTextBytes) - subItemsAt);
     }
     ReplaceText(0, block.data(), block.size());
     if (TListModel* model = FOwner->Model(); model && model->Live())
