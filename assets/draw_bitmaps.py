@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the five 16x16 tree images as 24-bit BMP files next to this script.
+"""Draws the five 16x16 tree images as 32-bit BMP files with an alpha channel next to this script.
 
-Each picture is a 16-line grid of characters; every character names a colour of PALETTE.
+Each picture is a 16-line grid of characters; every character names a colour of PALETTE. The
+background reachable from the edge is transparent; background enclosed by the shape (the gap
+inside an open folder, the hole of a disc) stays opaque white. The files carry a version 4
+header with bit fields, the alpha mask among them, which image lists draw blended.
 Run it again after changing a picture: python3 assets/draw_bitmaps.py
 """
 import os
@@ -114,20 +117,43 @@ PICTURES = {
 }
 
 
+def outside(rows):
+    """The background cells reachable from the edge, through background cells only."""
+    height, width = len(rows), len(rows[0])
+    seen = set()
+    todo = [(x, y) for y in range(height) for x in range(width)
+            if (x in (0, width - 1) or y in (0, height - 1)) and rows[y][x] == "."]
+    while todo:
+        x, y = todo.pop()
+        if (x, y) in seen or not (0 <= x < width and 0 <= y < height) or rows[y][x] != ".":
+            continue
+        seen.add((x, y))
+        todo += [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
+    return seen
+
+
 def bmp_bytes(rows):
     width, height = len(rows[0]), len(rows)
-    row_size = (width * 3 + 3) // 4 * 4
+    clear = outside(rows)
     pixels = bytearray()
-    for line in reversed(rows):  # BMP rows run bottom-up
+    for y in reversed(range(height)):  # BMP rows run bottom-up
+        line = rows[y]
         assert len(line) == width
-        for ch in line:
+        for x, ch in enumerate(line):
             r, g, b = PALETTE[ch]
-            pixels += bytes((b, g, r))
-        pixels += b"\0" * (row_size - width * 3)
-    header_size = 14 + 40
+            alpha = 0 if (x, y) in clear else 255
+            if not alpha:
+                r = g = b = 0  # a transparent pixel carries no colour
+            pixels += bytes((b, g, r, alpha))
+    header_size = 14 + 108
     file_header = struct.pack("<2sIHHI", b"BM", header_size + len(pixels), 0, 0, header_size)
-    info_header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels),
-                              2835, 2835, 0, 0)
+    bi_bitfields, lcs_srgb = 3, 0x73524742
+    info_header = struct.pack("<IiiHHIIiiII", 108, width, height, 1, 32, bi_bitfields,
+                              len(pixels), 2835, 2835, 0, 0)
+    info_header += struct.pack("<IIIII", 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000,
+                               lcs_srgb)
+    info_header += bytes(36 + 12)  # end points and gamma, unused with sRGB
+    assert len(info_header) == 108
     return file_header + info_header + bytes(pixels)
 
 

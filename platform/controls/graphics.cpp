@@ -57,6 +57,79 @@ const TDriveEntry* DriveOfFile(const String& fileName) {
     return where.size() >= 2 && where[1] == ':' ? FindDrive(where[0]) : nullptr;
 }
 
+uint32_t ReadLE(const QByteArray& bytes, qsizetype at, int size) {
+    uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+// One channel of a pixel through its bit mask, scaled to 0..255; `missing` without a mask.
+int Channel(uint32_t pixel, uint32_t mask, int missing) {
+    if (!mask) return missing;
+    int shift = 0;
+    while (!((mask >> shift) & 1u)) ++shift;
+    const uint64_t max = mask >> shift;
+    return static_cast<int>((static_cast<uint64_t>((pixel & mask) >> shift) * 255 + max / 2) / max);
+}
+
+// A 32-bit bitmap with its alpha channel, as image lists draw them: bit fields with an alpha
+// mask (the version 4 and 5 headers), or plain 32-bit pixels whose fourth byte is alpha unless
+// every pixel leaves it 0. Other depths are not read here (false); a damaged 32-bit file gives
+// a null image.
+bool ReadBitmap32(const QByteArray& bytes, QImage& image) {
+    constexpr qsizetype FileHeader = 14;
+    constexpr uint32_t BI_RGB = 0, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+    if (bytes.size() < FileHeader + 40 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+    const uint32_t infoSize = ReadLE(bytes, 14, 4);
+    if (infoSize < 40 || ReadLE(bytes, 28, 2) != 32) return false;
+    image = QImage();
+    const qsizetype infoEnd = FileHeader + static_cast<qsizetype>(infoSize);
+    const int32_t width = static_cast<int32_t>(ReadLE(bytes, 18, 4));
+    const int32_t rawHeight = static_cast<int32_t>(ReadLE(bytes, 22, 4));
+    const uint32_t compression = ReadLE(bytes, 30, 4);
+    const uint32_t offset = ReadLE(bytes, 10, 4);
+    constexpr int32_t Largest = 1 << 14;
+    if (infoEnd > bytes.size() || width <= 0 || width > Largest || rawHeight == 0 ||
+        rawHeight < -Largest || rawHeight > Largest)
+        return true;
+    const bool topDown = rawHeight < 0;
+    const int32_t height = topDown ? -rawHeight : rawHeight;
+
+    uint32_t masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};  // r g b a
+    bool alphaUnlessAllZero = compression == BI_RGB;
+    if (compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) {
+        // The masks sit inside a larger header, else right after the plain one.
+        const int count = compression == BI_ALPHABITFIELDS || infoSize >= 56 ? 4 : 3;
+        const qsizetype at = 54;
+        if (at + 4 * count > bytes.size()) return true;
+        for (int i = 0; i < 4; ++i) masks[i] = i < count ? ReadLE(bytes, at + 4 * i, 4) : 0;
+    } else if (compression != BI_RGB) {
+        return true;
+    }
+    const qsizetype rowBytes = static_cast<qsizetype>(width) * 4;
+    if (offset < static_cast<uint32_t>(infoEnd) ||
+        static_cast<qsizetype>(offset) + rowBytes * height > bytes.size())
+        return true;
+
+    QImage decoded(width, height, QImage::Format_ARGB32);
+    bool anyAlpha = false;
+    for (int32_t y = 0; y < height; ++y) {
+        const qsizetype row = offset + rowBytes * (topDown ? y : height - 1 - y);
+        auto* line = reinterpret_cast<QRgb*>(decoded.scanLine(y));
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t pixel = ReadLE(bytes, row + 4 * x, 4);
+            const int alpha = Channel(pixel, masks[3], 255);
+            anyAlpha |= alpha != 0;
+            line[x] = qRgba(Channel(pixel, masks[0], 0), Channel(pixel, masks[1], 0),
+                            Channel(pixel, masks[2], 0), alpha);
+        }
+    }
+    if (!masks[3] || (alphaUnlessAllZero && !anyAlpha))
+        decoded = decoded.convertToFormat(QImage::Format_RGB32);
+    image = std::move(decoded);
+    return true;
+}
+
 QByteArray ReadWholeFile(const String& fileName) {
     QByteArray bytes;
     const TDriveEntry* drive = DriveOfFile(fileName);
@@ -90,8 +163,8 @@ TBitmap::~TBitmap() = default;
 void TBitmap::LoadFromFile(const String& FileName) {
     QByteArray bytes = ReadWholeFile(FileName);
     QImage image;
-    if (!image.loadFromData(bytes, "BMP") || image.isNull())
-        throw EInvalidGraphic("Bitmap image is not valid: \"" + FileName + "\"");
+    if (!ReadBitmap32(bytes, image)) image.loadFromData(bytes, "BMP");
+    if (image.isNull()) throw EInvalidGraphic("Bitmap image is not valid: \"" + FileName + "\"");
     *FImage = std::move(image);
 }
 
