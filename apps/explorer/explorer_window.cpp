@@ -161,6 +161,8 @@ ExplorerWindow::~ExplorerWindow() {
     host::Application->OnException = nullptr;
     FActions.reset();
     FWatch.reset();
+    delete FColumnWidths;  // before the list whose header it watches
+    FColumnWidths = nullptr;
     // The tree and the list go before the Qt widgets that hold them.
     FTree->SetListView(nullptr);
     FTree->SetOnChangeDirectory(nullptr);
