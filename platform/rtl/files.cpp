@@ -547,7 +547,10 @@ void TSearchState::SortNextChunk() {
     auto before = [this](const TSortItem& a, const TSortItem& b) { return Before(a, b); };
     const auto from = Order.begin() + static_cast<ptrdiff_t>(Next);
     const size_t left = Order.size() - Next;
-    const size_t want = Chunks < std::size(kFirstChunks) ? kFirstChunks[Chunks] : left;
+    // Past the first few entries a large folder is ordered at once: its linear radix passes
+    // cost less than a selection pass for each further chunk.
+    const bool atOnce = Chunks >= std::size(kFirstChunks) || (Chunks > 0 && left >= kRadixFrom);
+    const size_t want = atOnce ? left : kFirstChunks[Chunks];
     ++Chunks;
     auto to = Order.end();
     if (want < left) {

@@ -378,6 +378,27 @@ TEST_F(FileSearch, LargeFolderYieldsEveryEntryOnceInNameOrder) {
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
 }
 
+// A folder far larger than the first chunks is ordered at once by its key prefixes; names that
+// share those bytes (a long common stretch, mixed case) are still ordered by their whole keys.
+TEST_F(FileSearch, VeryLargeFolderComesInKeyOrderThroughSharedPrefixes) {
+    FDir.mkdir("Huge");
+    std::vector<std::string> expected;
+    for (int i = 0; i < 6000; ++i) {
+        std::string name = std::string(i % 2 ? "a" : "B") + "_holiday_pictures_" +
+                           (i % 3 ? "Summer" : "summeR") + std::to_string(i) + ".jpg";
+        FDir.file("Huge/" + name, 0);
+        expected.push_back(host::NameKey(name));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> keys;
+    TSearchRec f;
+    for (int r = host::FindFirst("X:\\Huge\\*.*", host::faAnyFile, f); r == 0;
+         r = host::FindNext(f))
+        if (!(f.Attr & host::faDirectory)) keys.push_back(host::NameKey(f.Name));
+    host::FindClose(f);
+    EXPECT_EQ(keys, expected);
+}
+
 // Searches nested inside a search, some abandoned half-way, as event handlers run them while a
 // large folder is being read: each yields its own entries, none disturbs the other.
 TEST_F(FileSearch, NestedAndAbandonedSearchesOfLargeFolders) {
