@@ -259,6 +259,7 @@ class TListItems {
     int FUpdateCount = 0;
     uint64_t FChangeStamp = 0;  // counts rows added and removed
     bool FSortPending = false;  // a locked batch changed the rows of a sorted list
+    size_t FPlaced = SIZE_MAX;  // where a sorted list last moved a row
 };
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };

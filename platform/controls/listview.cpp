@@ -362,6 +362,8 @@ TListModel* TListItems::Model() const {
 }
 
 int TListItems::IndexOfItem(const TListItem* item) const {
+    // A sorted list has just moved the row it is filling.
+    if (FPlaced < FRows.size() && FRows[FPlaced].get() == item) return static_cast<int>(FPlaced);
     // Rows are mostly touched right after they were added: search from the end.
     for (size_t i = FRows.size(); i > 0; --i)
         if (FRows[i - 1].get() == item) return static_cast<int>(i - 1);
@@ -614,6 +616,7 @@ void TListView::PlaceRow(TListItem* item) {
     if (!rowOrder.Alive()) return;
     FSorting = false;
     if (rowOrder.GivenUp() || lo == from) return;
+    FItems->FPlaced = lo;
     auto move = [&] {
         auto first = rows.begin();
         if (lo < from)
