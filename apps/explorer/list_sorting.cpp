@@ -48,6 +48,7 @@ int Sign(int64_t v) {
 void ListSorter::Prepare(host::TListView& list, Ludrane::TLudraneOptions options,
                          const host::String& folder) {
     FPreparedFor.reset();
+    FRowKeys.clear();
     const std::vector<SortKey> keys = ColumnKeys(options);
     int column = -1;
     for (int i = 0; FChoice && i < static_cast<int>(keys.size()); ++i) {
@@ -73,33 +74,33 @@ void ListSorter::Apply(host::TListView& list, Ludrane::TLudraneOptions options,
                        const host::String& folder) {
     Prepare(list, options, folder);
     if (FPreparedFor) list.CustomSort(&CompareRows, reinterpret_cast<intptr_t>(this));
+    FRowKeys.clear();
 }
 
 void ListSorter::Listed(host::TListView& list, Ludrane::TLudraneOptions options,
                         const host::String& folder) {
     if (FPreparedFor != folder) Apply(list, options, folder);
     FPreparedFor.reset();  // a listing that comes without Prepare sorts afterwards
+    FRowKeys.clear();
 }
 
 int ListSorter::Compare(host::TListItem* a, host::TListItem* b) const {
-    int order = 0;
-    if (FChoice) {
-        switch (FChoice->Key) {
-            case SortKey::Name:
-                break;
-            case SortKey::Size:
-                order = Sign(SizeOf(a) - SizeOf(b));
-                break;
-            case SortKey::Time: {
-                const uint32_t ta = TimeOf(a), tb = TimeOf(b);
-                order = ta < tb ? -1 : ta > tb ? 1 : 0;
-                break;
-            }
-        }
-    }
+    const RowKey& ka = KeyOf(a);
+    const RowKey& kb = KeyOf(b);
+    int order = Sign(ka.Number - kb.Number);
     // Equal sizes and times go by name, so that the order does not depend on the search's.
-    if (order == 0) order = host::AnsiCompareText(a->Caption(), b->Caption());
+    if (order == 0) order = ka.Name.compare(kb.Name);
     return FChoice && !FChoice->Ascending ? -order : order;
+}
+
+const ListSorter::RowKey& ListSorter::KeyOf(host::TListItem* item) const {
+    auto [place, added] = FRowKeys.try_emplace(item);
+    RowKey& key = place->second;
+    if (!added) return key;
+    key.Name = host::AnsiCompareTextKey(item->Caption());
+    if (FChoice && FChoice->Key == SortKey::Size) key.Number = SizeOf(item);
+    if (FChoice && FChoice->Key == SortKey::Time) key.Number = TimeOf(item);
+    return key;
 }
 
 // The packed time has the year in its top bits, then month, day, hour, minute and second:

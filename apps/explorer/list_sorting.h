@@ -4,6 +4,7 @@
 // options that add or remove columns, and it is applied again after every listing.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -54,11 +55,19 @@ class ListSorter {
     void ReadTimes(const host::String& folder);
     uint32_t TimeOf(host::TListItem* item) const;
     int64_t SizeOf(host::TListItem* item) const;
+    // What a row sorts by, worked out once a sort: a sort compares each row many times.
+    struct RowKey {
+        int64_t Number = 0;  // the size or the packed time
+        std::wstring Name;   // orders as the names compare without regard to case
+    };
+    const RowKey& KeyOf(host::TListItem* item) const;
 
     std::optional<SortChoice> FChoice;
     std::optional<host::String> FPreparedFor;  // the folder the list sorts itself for
     int FKeyColumn = 0;                        // the column the key's text is in, 0 for the caption
     std::unordered_map<std::string, uint32_t> FTimes;  // packed local time by listed name
+    // From Prepare to the end of the listing's sort: rows are not freed meanwhile.
+    mutable std::unordered_map<const host::TListItem*, RowKey> FRowKeys;
 };
 
 }  // namespace explorer
