@@ -36,7 +36,8 @@ std::unordered_map<String, String> gCanonicalRoots;  // drive folder -> its phys
 
 // The physical path of a drive's folder, or empty when the drive has no medium. The file system
 // is asked outside the lock, so that a drive that does not answer holds up no other drive.
-String CanonicalRoot(const TDriveEntry& drive) {
+// rootStat, when given, receives what the root's check found.
+String CanonicalRoot(const TDriveEntry& drive, struct stat* rootStat = nullptr) {
     if (drive.Folder.empty()) return String();
     String cached;
     {
@@ -44,7 +45,8 @@ String CanonicalRoot(const TDriveEntry& drive) {
         auto found = gCanonicalRoots.find(drive.Folder);
         if (found != gCanonicalRoots.end()) cached = found->second;
     }
-    struct stat st;
+    struct stat own;
+    struct stat& st = rootStat ? *rootStat : own;
     if (!cached.empty() && stat(cached.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return cached;
     char resolved[PATH_MAX];
     const bool found =
@@ -59,9 +61,13 @@ String CanonicalRoot(const TDriveEntry& drive) {
 }
 
 // CanonicalRoot within the bound of a drive that can hang; false when the drive did not answer.
-bool CanonicalRootWithin(const TDriveEntry& drive, String& root) {
+// rootStat is set to what the check of a drive asked directly found (null otherwise).
+bool CanonicalRootWithin(const TDriveEntry& drive, String& root, struct stat& st,
+                         const struct stat*& rootStat) {
+    rootStat = nullptr;
     if (!DriveMayHang(drive)) {
-        root = CanonicalRoot(drive);
+        root = CanonicalRoot(drive, &st);
+        if (!root.empty()) rootStat = &st;
         return true;
     }
     auto answer = std::make_shared<String>();
@@ -202,7 +208,9 @@ class TFolderIndexCache {
     // it can tell: name has no twin there that differs from it only in case, and the index is
     // not so young that a change in the same second could be missing from it. False when the
     // caller has to look at the file system.
-    bool FindKnown(const String& folder, const String& name, String& spelled) {
+    // folderStat, when given, is what a look at folder just found.
+    bool FindKnown(const String& folder, const String& name, String& spelled,
+                   const struct stat* folderStat) {
         if (name.find('\\') != String::npos) return false;
         {
             std::lock_guard<std::mutex> guard(FLock);
@@ -211,7 +219,11 @@ class TFolderIndexCache {
                 return false;
         }
         struct stat st;
-        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        if (folderStat)
+            st = *folderStat;
+        else if (stat(folder.c_str(), &st) != 0)
+            return false;
+        if (!S_ISDIR(st.st_mode)) return false;
         const String folded = FoldName(name);
         const String key = NameKey(name);
         std::lock_guard<std::mutex> guard(FLock);
@@ -336,13 +348,15 @@ bool Exists(const String& path) {
 
 // Spells names[from...] as they are on disk below root + names[0, from): each name exactly
 // when it exists, else case-insensitively; below a name that matches nothing the rest stay as
-// given.
-void MatchSpelling(const String& root, TNames& names, size_t from) {
+// given. rootStat, when given, is what a look at root has just found.
+void MatchSpelling(const String& root, TNames& names, size_t from,
+                   const struct stat* rootStat = nullptr) {
     if (from >= names.size()) return;
     // A child of a folder just read (a tree filling a folder's folders) is answered by its
     // folder's index: one look at the folder, none at the name.
     String known;
-    if (FolderIndexCache().FindKnown(Join(root, names, names.size() - 1), names.back(), known)) {
+    if (FolderIndexCache().FindKnown(Join(root, names, names.size() - 1), names.back(), known,
+                                     names.size() == 1 ? rootStat : nullptr)) {
         names.back() = known;
         return;
     }
@@ -372,10 +386,11 @@ void MatchSpelling(const String& root, TNames& names, size_t from) {
 
 // MatchSpelling on the drive of the letter, within its bound; false when the drive did not
 // answer.
-bool MatchSpellingOnDrive(char letter, const String& root, TNames& names, size_t from) {
+bool MatchSpellingOnDrive(char letter, const String& root, TNames& names, size_t from,
+                          const struct stat* rootStat) {
     const TDriveEntry* drive = letter ? FindDrive(letter) : nullptr;
     if (!drive || !DriveMayHang(*drive)) {
-        MatchSpelling(root, names, from);
+        MatchSpelling(root, names, from, rootStat);
         return true;
     }
     auto spelled = std::make_shared<TNames>(names);
@@ -461,6 +476,8 @@ std::optional<THostPath> ResolveDrivePath(const String& path, int& error) {
 
     TPlace place;
     String rest;
+    struct stat rootChecked;
+    const struct stat* rootStat = nullptr;  // the drive root's check, when it just ran
     if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
         const TDriveEntry* drive = FindDrive(p[0]);
         if (!drive) {
@@ -468,7 +485,7 @@ std::optional<THostPath> ResolveDrivePath(const String& path, int& error) {
             return std::nullopt;
         }
         place.Drive = drive->Letter;
-        if (!CanonicalRootWithin(*drive, place.Root)) {
+        if (!CanonicalRootWithin(*drive, place.Root, rootChecked, rootStat)) {
             error = ETIMEDOUT;
             return std::nullopt;
         }
@@ -494,7 +511,7 @@ std::optional<THostPath> ResolveDrivePath(const String& path, int& error) {
     }
 
     size_t spelledAlready = AppendLexically(place.Names, rest);
-    if (!MatchSpellingOnDrive(place.Drive, place.Root, place.Names, spelledAlready)) {
+    if (!MatchSpellingOnDrive(place.Drive, place.Root, place.Names, spelledAlready, rootStat)) {
         error = ETIMEDOUT;
         return std::nullopt;
     }
