@@ -243,7 +243,15 @@ QAction* ExplorerWindow::AddOptionAction(const QString& text, TLudraneOption opt
     action->setData(static_cast<int>(option));
     action->setChecked(FTree->ListOptions().Contains(option));
     action->setStatusTip("Lists the folder again at once");
-    connect(action, &QAction::toggled, this, [this, option](bool on) { SetOption(option, on); });
+    connect(action, &QAction::toggled, this, [this, action, option](bool on) {
+        // The tree fills the names whatever the option says (settings written by hand may
+        // still clear it): the action stays as the list is.
+        if (option == Ludrane::doShowFileName && !on) {
+            action->setChecked(true);
+            return;
+        }
+        SetOption(option, on);
+    });
     FOptionActions.push_back(action);
     return action;
 }

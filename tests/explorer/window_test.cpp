@@ -118,6 +118,8 @@ TEST_F(ExplorerWindowTest, OptionsAndTheDateMaskRelistTheFolderAtOnce) {
     // The tree always fills the names; sizes in kilobytes mean nothing without sizes.
     EXPECT_FALSE(Action("&Names")->isEnabled());
     EXPECT_TRUE(Action("&Names")->isChecked());
+    Action("&Names")->setChecked(false);  // as settings written by hand would
+    EXPECT_TRUE(Action("&Names")->isChecked());
     EXPECT_TRUE(Action("Sizes in &KB")->isEnabled());
 
     Action("&Sizes")->trigger();
