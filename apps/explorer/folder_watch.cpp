@@ -5,6 +5,10 @@
 
 namespace explorer {
 
+namespace {
+constexpr qint64 kLongestWaitMs = 1000;
+}
+
 FolderWatch::FolderWatch(std::function<void()> changed, int delayMs, QObject* parent)
     : QObject(parent), FChanged(std::move(changed)) {
     FDelay.setSingleShot(true);
@@ -12,8 +16,11 @@ FolderWatch::FolderWatch(std::function<void()> changed, int delayMs, QObject* pa
     connect(&FDelay, &QTimer::timeout, this, [this] {
         if (FChanged) FChanged();
     });
-    // A burst of changes (a copy of many files) restarts the delay each time.
-    connect(&FWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { FDelay.start(); });
+    // A burst of changes (a copy of many files) restarts the delay each time, up to a limit.
+    connect(&FWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!FDelay.isActive()) FBurst.start();
+        if (FBurst.elapsed() < kLongestWaitMs) FDelay.start();
+    });
 }
 
 bool FolderWatch::Watch(const std::string& drivePath) {

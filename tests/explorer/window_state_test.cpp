@@ -200,6 +200,21 @@ TEST(FolderWatch, WatchesFoldersOnLocalDrivesOnly) {
     }
 }
 
+TEST(FolderWatch, AFolderThatKeepsChangingIsStillReported) {
+    testsupport::TempDir dir;
+    dir.mkdir("c");
+    testsupport::DriveTableGuard drives({{'C', host::DRIVE_FIXED, dir.str() + "/c", ""}});
+    int reported = 0;
+    explorer::FolderWatch watch([&] { ++reported; });
+    ASSERT_TRUE(watch.Watch("C:\\"));
+    // A change every 50 ms for 2.5 s never leaves the 200 ms pause quiet.
+    for (int i = 0; i < 50 && reported == 0; ++i) {
+        std::ofstream(dir.str() + "/c/part" + std::to_string(i)).close();
+        QTest::qWait(50);
+    }
+    EXPECT_GT(reported, 0) << "nothing reported while the changes went on";
+}
+
 TEST_F(WindowStateTest, SettingsBringTheWindowBackAsItWasLeft) {
     const std::string file = FMachine.File("config/explorer.ini");
     ClickFolder("C:\\Alpha");
