@@ -1,0 +1,63 @@
+// libFuzzer target for the 32-bit bitmap reader: any bytes as a 32-bit bitmap file either give
+// a picture whose size the header names, or fail with EInvalidGraphic and keep the old one.
+#include <unistd.h>
+
+#include <QImage>
+
+#include "controls/graphics.h"
+#include "fuzz_support.h"
+#include "rtl/exceptions.h"
+
+namespace {
+
+const char* const kTarget = "bitmap";
+
+// One temporary file for the whole run, removed at exit.
+const char* BitmapFile() {
+    static char name[] = "/tmp/ludrane-fuzz-bitmap-XXXXXX";
+    static const bool made = [] {
+        int fd = mkstemp(name);
+        if (fd < 0) fuzz::Fail(kTarget, "cannot create a temporary bitmap file");
+        close(fd);
+        std::atexit([] { unlink(name); });
+        return true;
+    }();
+    (void)made;
+    return name;
+}
+
+int32_t Int32At(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Every input is a 32-bit bitmap as far as its depth goes: other depths are Qt's to read.
+    std::string bytes = fuzz::Text(data, size);
+    if (bytes.size() < 54) bytes.resize(54, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    bytes[28] = 32;
+    bytes[29] = 0;
+    FILE* f = std::fopen(BitmapFile(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+        fuzz::Fail(kTarget, "cannot write the bitmap file");
+    host::TBitmap bitmap;
+    bitmap.SetImage(QImage(3, 5, QImage::Format_RGB32));
+    try {
+        bitmap.LoadFromFile(BitmapFile());
+    } catch (const host::EInvalidGraphic&) {
+        if (bitmap.Width() != 3 || bitmap.Height() != 5)
+            fuzz::Fail(kTarget, "a failed read changed the picture");
+        return 0;
+    } catch (const std::exception& e) {
+        fuzz::Fail(kTarget, std::string("unexpected failure: ") + e.what());
+    }
+    const int32_t height = Int32At(bytes, 22);
+    if (bitmap.Width() != Int32At(bytes, 18) || bitmap.Height() != (height < 0 ? -height : height))
+        fuzz::Fail(kTarget, "the picture's size differs from the header's");
+    return 0;
+}
