@@ -204,6 +204,8 @@ class TNameMask {
 
 // ---- packed local times ----
 
+void RefreshTimeZone();
+
 // Local time conversion is costly; the offset from UTC is kept per day (a day whose two ends
 // have different offsets, a change of summer time inside it, is converted directly). A folder
 // of files from many years repeats its days far more often than its hours.
@@ -327,6 +329,7 @@ struct TSearchState {
     bool Substituted = false;
 
     TLocalTimePacker Times;
+    bool ZoneChecked = false;
 
     // A folder on a drive that can hang is read, and every entry examined, on that drive's
     // helper in one request when the search starts, so that nothing later asks the file system.
@@ -429,6 +432,10 @@ TSearchTime::operator int32_t() const {
     if (!e) return 0;
     TSearchState* s = TSearchAccess::StateOf(*FRec);
     s->Examine(*e);
+    if (!s->ZoneChecked) {  // a search that reads no time never looks at the time zone
+        RefreshTimeZone();
+        s->ZoneChecked = true;
+    }
     return s->Times.Pack(e->Modified);
 }
 
@@ -708,6 +715,11 @@ bool ReadEntries(TSearchState& s) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         const size_t length = std::strlen(name);
+        if (s.Order.empty()) {  // the folder holds more than its dots
+            s.Order.reserve(kSmallFolder);
+            s.Names.reserve(s.Names.size() + kSmallFolder * 16);
+            s.Keys.reserve(kSmallFolder * 16);
+        }
         TEntry e;
         e.Type = entry->d_type;
         e.HiddenByName = name[0] == '.';
@@ -842,11 +854,9 @@ int FindFirst(const String& Path, int Attr, TSearchRec& F) {
 
     auto state = std::make_shared<TSearchState>();
     // Room for a small folder at once: most folders a tree probes hold a few entries, and
-    // growing five containers from nothing costs more allocations than their reading.
+    // growing the containers from nothing costs more allocations than their reading.
     state->Entries.reserve(kSmallFolder);
-    state->Order.reserve(kSmallFolder);
-    state->Names.reserve(kSmallFolder * 16);
-    state->Keys.reserve(kSmallFolder * 16);
+    state->Dots.reserve(2);
     state->Folder = resolved->Path;
     state->ParentFolder = ParentOf(resolved->Path);
     state->Mask = TNameMask(pattern);
@@ -854,7 +864,6 @@ int FindFirst(const String& Path, int Attr, TSearchRec& F) {
     const TDriveEntry* drive = resolved->Drive ? FindDrive(resolved->Drive) : nullptr;
     if (drive && DriveMayHang(*drive)) state->HangingDrive = *drive;
     if (int failed = LoadFolder(state, resolved->IsRoot)) return failed;
-    RefreshTimeZone();
 
     F.ExcludeAttr = ~Attr & kFilteredBits;
     error = Deliver(state, F);
