@@ -197,6 +197,7 @@ void ExplorerWindow::BuildActions() {
     UpdateOptionActions();
 
     auto* follow = new QAction("List &follows selection", this);
+    follow->setObjectName("FollowSelection");  // remembered by the settings
     follow->setCheckable(true);
     follow->setChecked(FFollower->Following());
     follow->setStatusTip("List the folder selected with the keyboard after a short pause");

@@ -20,6 +20,7 @@ constexpr const char* kGeometry = "Window/Geometry";
 constexpr const char* kSplitter = "Window/Splitter";
 constexpr const char* kOptions = "List/Options";
 constexpr const char* kDateMask = "List/DateMask";
+constexpr const char* kFollowSelection = "List/FollowSelection";
 constexpr const char* kColumns = "Columns";
 constexpr const char* kSortBy = "List/SortBy";
 constexpr const char* kSortAscending = "List/SortAscending";
@@ -27,6 +28,10 @@ constexpr const char* kLastFolder = "Folders/Last";
 constexpr int kAllOptions = 0x1F;
 constexpr int kNarrowestColumn = 16;
 constexpr int kWidestColumn = 4000;
+
+QAction* FollowAction(const ExplorerWindow& window) {
+    return window.findChild<QAction*>("FollowSelection");
+}
 
 void ApplyOptions(ExplorerWindow& window, int bits) {
     // Each action's toggle sets its option on the tree.
@@ -105,6 +110,8 @@ LoadedSettings LoadSettings(const std::string& fileName, ExplorerWindow& window)
     bool ok = false;
     const int bits = settings.value(kOptions).toInt(&ok);
     if (ok && bits >= 0 && bits <= kAllOptions) ApplyOptions(window, bits);
+    if (QAction* follow = FollowAction(window); follow && settings.contains(kFollowSelection))
+        follow->setChecked(settings.value(kFollowSelection).toBool());
     if (settings.contains(kDateMask)) {
         // A mask that shows nothing is shown as the edit's error; the tree keeps its own.
         const QString mask = settings.value(kDateMask).toString();
@@ -127,6 +134,8 @@ std::string SaveSettings(const std::string& fileName, const ExplorerWindow& wind
         if (action->isChecked()) bits |= 1 << action->data().toInt();
     }
     settings.setValue(kOptions, bits);
+    if (const QAction* follow = FollowAction(window))
+        settings.setValue(kFollowSelection, follow->isChecked());
     settings.setValue(kDateMask, window.DateMaskEdit()->text());
     WriteSort(settings, window.Sort());
     // The widths the user chose; the others fit their texts anew each time.

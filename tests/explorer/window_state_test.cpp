@@ -139,9 +139,7 @@ TEST_F(WindowStateTest, RefreshFallsBackToTheNearestFolderThatStillExists) {
 }
 
 TEST_F(WindowStateTest, RefreshListsTheListedFolderWhenTheSelectionHasMovedOn) {
-    for (QAction* a : FWindow->findChildren<QAction*>()) {
-        if (a->text() == "List &follows selection") a->setChecked(false);
-    }
+    FWindow->findChild<QAction*>("FollowSelection")->setChecked(false);
     ClickFolder("C:\\Alpha");
     std::ofstream(FMachine.File("c/Alpha/added.txt")).close();
     FWindow->Watch().Stop();  // Refresh, not the watch, is to find it
@@ -221,6 +219,7 @@ TEST_F(WindowStateTest, SettingsBringTheWindowBackAsItWasLeft) {
     Action("&Sizes")->trigger();
     FWindow->DateMaskEdit()->setText("yyyy-mm-dd");
     FWindow->SetSort(explorer::SortChoice{explorer::SortKey::Time, false});
+    FWindow->findChild<QAction*>("FollowSelection")->setChecked(false);
     FWindow->resize(720, 480);
     FWindow->Splitter()->setSizes({200, 500});
     const QList<int> splitter = FWindow->Splitter()->sizes();
@@ -251,6 +250,7 @@ TEST_F(WindowStateTest, SettingsBringTheWindowBackAsItWasLeft) {
     EXPECT_EQ(FWindow->size(), QSize(720, 480));
     EXPECT_EQ(FWindow->Splitter()->sizes(), splitter);
     EXPECT_EQ(loaded.LastFolder, "C:\\Alpha");
+    EXPECT_FALSE(FWindow->findChild<QAction*>("FollowSelection")->isChecked());
     ASSERT_TRUE(FWindow->Sort().has_value());
     EXPECT_EQ(FWindow->Sort()->Key, explorer::SortKey::Time);
     EXPECT_FALSE(FWindow->Sort()->Ascending);
