@@ -2,16 +2,16 @@
 """Draws the five 16x16 tree images as 32-bit BMP files with an alpha channel next to this script.
 
 Each picture is a 16-line grid of characters; every character names a colour of PALETTE. The
-background reachable from the edge is transparent; background enclosed by the shape (the gap
-inside an open folder, the hole of a disc) stays opaque white. The files carry a version 4
-header with bit fields, the alpha mask among them, which image lists draw blended.
+background is transparent, around the shape and where it shows through (the gap inside an open
+folder, the hole of a disc). The files carry a version 4 header with bit fields, the alpha mask
+among them, which image lists draw blended.
 Run it again after changing a picture: python3 assets/draw_bitmaps.py
 """
 import os
 import struct
 
 PALETTE = {
-    ".": (255, 255, 255),  # background
+    ".": None,  # background: transparent
     "k": (0, 0, 0),
     "d": (128, 128, 128),
     "l": (192, 192, 192),
@@ -117,34 +117,15 @@ PICTURES = {
 }
 
 
-def outside(rows):
-    """The background cells reachable from the edge, through background cells only."""
-    height, width = len(rows), len(rows[0])
-    seen = set()
-    todo = [(x, y) for y in range(height) for x in range(width)
-            if (x in (0, width - 1) or y in (0, height - 1)) and rows[y][x] == "."]
-    while todo:
-        x, y = todo.pop()
-        if (x, y) in seen or not (0 <= x < width and 0 <= y < height) or rows[y][x] != ".":
-            continue
-        seen.add((x, y))
-        todo += [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
-    return seen
-
-
 def bmp_bytes(rows):
     width, height = len(rows[0]), len(rows)
-    clear = outside(rows)
     pixels = bytearray()
     for y in reversed(range(height)):  # BMP rows run bottom-up
         line = rows[y]
         assert len(line) == width
-        for x, ch in enumerate(line):
-            r, g, b = PALETTE[ch]
-            alpha = 0 if (x, y) in clear else 255
-            if not alpha:
-                r = g = b = 0  # a transparent pixel carries no colour
-            pixels += bytes((b, g, r, alpha))
+        for ch in line:
+            r, g, b = PALETTE[ch] if ch != "." else (0, 0, 0)  # no colour where transparent
+            pixels += bytes((b, g, r, 0 if ch == "." else 255))
     header_size = 14 + 108
     file_header = struct.pack("<2sIHHI", b"BM", header_size + len(pixels), 0, 0, header_size)
     bi_bitfields, lcs_srgb = 3, 0x73524742

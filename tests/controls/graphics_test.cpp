@@ -301,7 +301,7 @@ TEST(Bitmap, ThePicturesAreTransparentAroundTheirShape) {
         ASSERT_EQ(image.size(), QSize(16, 16));
         EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
         EXPECT_EQ(image.pixelColor(15, 15).alpha(), 0);
-        EXPECT_EQ(image.pixelColor(7, 8).alpha(), 255);
+        EXPECT_EQ(image.pixelColor(4, 8).alpha(), 255);
     }
 }
 
