@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -656,10 +657,15 @@ void TSearchState::ComputePrefixes() {
     }
     for (TSortItem& item : Order) {
         const std::string_view key = KeyOf(Entries[item.Index]);
+        // The eight bytes after the common prefix, the first one highest, zeros past the end.
         uint64_t prefix = 0;
-        for (size_t i = 0; i < 8; ++i) {
-            const size_t at = CommonPrefix + i;
-            prefix = prefix << 8 | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0u);
+        if (key.size() >= CommonPrefix + 8) {
+            std::memcpy(&prefix, key.data() + CommonPrefix, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                prefix = __builtin_bswap64(prefix);
+        } else {
+            for (size_t at = CommonPrefix; at < CommonPrefix + 8; ++at)
+                prefix = prefix << 8 | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0u);
         }
         item.Prefix = prefix;
     }
