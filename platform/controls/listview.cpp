@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 #include <QTreeView>
 #include <cstring>
+#include <cwchar>
 #include <numeric>
 
 #include "classes/typinfo.h"
@@ -67,6 +68,37 @@ void MergeSort(std::vector<uint32_t>& order, Less less) {
         order.swap(merged);
     }
 }
+
+// The first weights of a caption's sort key. Most comparisons end within them and a whole key
+// of a long name takes hundreds of bytes in a real locale: only captions whose keys start
+// alike are compared in full.
+class TCaptionKey {
+  public:
+    static constexpr int Undecided = 2;
+
+    explicit TCaptionKey(const std::wstring& key)
+        : FLength(static_cast<uint8_t>(std::min(key.size(), Size))), FComplete(key.size() <= Size) {
+        std::wmemcpy(FWeights, key.data(), FLength);
+    }
+
+    // <0, 0 or >0 as the whole keys compare; Undecided when both go on alike past the start.
+    int Compare(const TCaptionKey& other) const {
+        if (int c = std::wmemcmp(FWeights, other.FWeights, std::min(FLength, other.FLength)))
+            return c < 0 ? -1 : 1;
+        // One key whole and the start of the other alike: it is a prefix of the other.
+        if (FComplete && other.FComplete)
+            return FLength < other.FLength ? -1 : FLength > other.FLength;
+        if (FComplete) return -1;
+        if (other.FComplete) return 1;
+        return Undecided;
+    }
+
+  private:
+    static constexpr size_t Size = 12;
+    wchar_t FWeights[Size];
+    uint8_t FLength;
+    bool FComplete;
+};
 
 }  // namespace
 
@@ -529,11 +561,16 @@ TListView::TSortOutcome TListView::SortRows(TLVCompare SortProc, intptr_t lParam
     std::iota(order.begin(), order.end(), 0u);
     TRowOrder rowOrder(this, SortProc, lParam);
     if (rowOrder.ByCaption()) {
-        // One key a row, rather than two case foldings and a collation a comparison.
-        std::vector<std::wstring> keys;
+        // The start of one key a row, rather than two case foldings and a collation a comparison.
+        std::vector<TCaptionKey> keys;
         keys.reserve(rows.size());
-        for (const auto& row : rows) keys.push_back(AnsiCompareTextKey(row->Caption()));
-        MergeSort(order, [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+        for (const auto& row : rows) keys.emplace_back(AnsiCompareTextKey(row->Caption()));
+        MergeSort(order, [&](uint32_t a, uint32_t b) {
+            int order = keys[a].Compare(keys[b]);
+            if (order == TCaptionKey::Undecided)
+                order = AnsiCompareText(rows[a]->Caption(), rows[b]->Caption());
+            return order < 0;
+        });
     } else {
         // Plain pointers: once a handler has removed rows they are never used again.
         std::vector<TListItem*> items;

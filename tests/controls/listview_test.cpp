@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
+#include <random>
 
 #include "controls/comctrls.h"
 #include "tree_fixture.h"
@@ -197,6 +198,24 @@ TEST(ListSort, AlphaSortIsStableAndKeepsTheSelection) {
     EXPECT_EQ(list.SortType(), host::TSortType::stNone);  // a single sort keeps no order after
     AddRow(list, "a");
     EXPECT_EQ(Captions(list).back(), "a");
+}
+
+// Captions that start alike for longer than a sort key's first part, and short ones that are
+// prefixes of them: the order is the comparison's, equal captions keep theirs.
+TEST(ListSort, CaptionsThatStartAlikeSortAsTheyCompare) {
+    std::vector<std::string> captions;
+    for (const char* stem : {"holiday photographs 2026 ", "Holiday Photographs 2026 ", "holiday"})
+        for (const char* tail : {"b.jpg", "A.jpg", "a.JPG", "", "~1", "10.jpg", "9.jpg"})
+            captions.push_back(std::string(stem) + tail);
+    std::mt19937 random(7);
+    std::shuffle(captions.begin(), captions.end(), random);
+    host::TListView list(nullptr);
+    list.AddColumn("Name");
+    for (const std::string& caption : captions) AddRow(list, caption);
+    std::stable_sort(captions.begin(), captions.end(),
+                     [](const auto& a, const auto& b) { return host::AnsiCompareText(a, b) < 0; });
+    EXPECT_TRUE(list.AlphaSort());
+    EXPECT_EQ(Captions(list), captions);
 }
 
 TEST(ListSort, CustomSortByProcedureOrThroughOnCompare) {
