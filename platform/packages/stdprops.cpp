@@ -48,6 +48,35 @@ const TTypeInfo& ViewStyleType() {
     return t;
 }
 
+const TTypeInfo& SortTypeType() {
+    static const TTypeInfo t = [] {
+        TTypeInfo v;
+        v.Kind = TTypeKind::tkEnumeration;
+        v.Name = "TSortType";
+        v.EnumNames = {"stNone", "stData", "stText", "stBoth"};
+        return v;
+    }();
+    return t;
+}
+
+const TTypeInfo& ColumnClickEventType() {
+    static const TTypeInfo t =
+        MethodType("TLVColumnClickEvent", {{"Sender", "TObject"}, {"ColumnIndex", "Integer"}},
+                   typeid(TLVColumnClickEvent));
+    return t;
+}
+
+const TTypeInfo& CompareEventType() {
+    static const TTypeInfo t = MethodType("TLVCompareEvent",
+                                          {{"Sender", "TObject"},
+                                           {"Item1", "TListItem"},
+                                           {"Item2", "TListItem"},
+                                           {"Data", "Integer"},
+                                           {"Compare", "var Integer"}},
+                                          typeid(TLVCompareEvent));
+    return t;
+}
+
 TPublishedClass ControlProperties() {
     return TPublishedBuilder<TControl>(TControl::StaticClassType())
         .Integer(
@@ -123,6 +152,18 @@ TPublishedClass ListViewProperties() {
         .Ordinal(
             "ViewStyle", ViewStyleType(), [](const TListView& l) { return l.ViewStyle(); },
             [](TListView& l, TViewStyle v) { l.SetViewStyle(v); })
+        .Ordinal(
+            "SortType", SortTypeType(), [](const TListView& l) { return l.SortType(); },
+            [](TListView& l, TSortType v) { l.SetSortType(v); })
+        .Default(int64_t{0})
+        .Event<TLVColumnClickEvent>(
+            "OnColumnClick", ColumnClickEventType(),
+            [](const TListView& l) -> const TLVColumnClickEvent& { return l.OnColumnClick; },
+            [](TListView& l, TLVColumnClickEvent e) { l.OnColumnClick = std::move(e); })
+        .Event<TLVCompareEvent>(
+            "OnCompare", CompareEventType(),
+            [](const TListView& l) -> const TLVCompareEvent& { return l.OnCompare; },
+            [](TListView& l, TLVCompareEvent e) { l.OnCompare = std::move(e); })
         .Build();
 }
 

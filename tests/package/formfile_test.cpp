@@ -21,6 +21,8 @@ const host::TPublishedRegistration Form1Methods(
         .Method<TStringEvent>("Form1ChangeDirectory", &TForm1::Form1ChangeDirectory)
         .Method<TStringEvent>("Form1DriveNotAvailable", &TForm1::Form1DriveNotAvailable)
         .Method<host::TNotifyEvent>("Form1Click", &TForm1::Form1Click)
+        .Method<host::TLVColumnClickEvent>("ListView1ColumnClick", &TForm1::ListView1ColumnClick)
+        .Method<host::TLVCompareEvent>("ListView1Compare", &TForm1::ListView1Compare)
         .Build());
 
 // A component that refers to another and notes what it sees when Loaded runs.
@@ -177,6 +179,31 @@ TEST_F(FormFileTest, TSorvaneRoundTripsWithReferenceAndHandlersByName) {
     EXPECT_EQ(form->Changed, std::vector<std::string>{"C:\\Windows"});
     EXPECT_EQ(form->Failed, std::vector<std::string>{"D:\\"});
     EXPECT_EQ(host::WriteComponentText(*form), text);
+}
+
+// A list view keeps its sort type and its sorting handlers in the form; stNone is not written.
+TEST_F(FormFileTest, AListViewsSortingRoundTrips) {
+    const std::string sorting =
+        "    ViewStyle = vsReport\n"
+        "    SortType = stBoth\n"
+        "    OnColumnClick = ListView1ColumnClick\n"
+        "    OnCompare = ListView1Compare\n";
+    std::unique_ptr<host::TComponent> read(host::ReadComponentText(
+        "object Form1: TForm1\n  object ListView1: TListView\n" + sorting + "  end\nend\n",
+        nullptr));
+    auto* form = dynamic_cast<TForm1*>(read.get());
+    ASSERT_NE(form, nullptr);
+    auto* list = dynamic_cast<host::TListView*>(form->FindComponent("ListView1"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->SortType(), host::TSortType::stBoth);
+    list->OnColumnClick(list, 2);
+    EXPECT_EQ(form->Clicked, std::vector<int>{2});
+    list->Items()->Add()->SetCaption("a");
+    list->Items()->Add()->SetCaption("b");  // placed through the form's OnCompare: first
+    EXPECT_EQ(list->Items()->Item(0)->Caption(), "b");
+    EXPECT_NE(host::WriteComponentText(*form).find(sorting), std::string::npos);
+    list->SetSortType(host::TSortType::stNone);
+    EXPECT_EQ(host::WriteComponentText(*form).find("SortType"), std::string::npos);
 }
 
 TEST_F(FormFileTest, ReferencesResolveToLaterComponentsBeforeLoadedRuns) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classes/published.h"
+#include "controls/comctrls.h"
 #include "controls/controls.h"
 #include "packages/packages.h"
 
@@ -69,6 +70,10 @@ class TForm1 : public host::TForm {
     void Form1ChangeDirectory(std::string NewDir) { Changed.push_back(NewDir); }
     void Form1DriveNotAvailable(std::string Dir) { Failed.push_back(Dir); }
     void Form1Click(host::TObject*) {}
+    void ListView1ColumnClick(host::TObject*, int Column) { Clicked.push_back(Column); }
+    void ListView1Compare(host::TObject*, host::TListItem*, host::TListItem*, int, int& Compare) {
+        Compare = -1;
+    }
 
     const host::TClassInfo& ClassType() const override { return StaticClassType(); }
     static const host::TClassInfo& StaticClassType() {
@@ -84,6 +89,7 @@ class TForm1 : public host::TForm {
 
     std::vector<std::string> Changed;
     std::vector<std::string> Failed;
+    std::vector<int> Clicked;
 };
 
 class CurrentDirGuard {
