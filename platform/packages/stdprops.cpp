@@ -37,25 +37,23 @@ const TTypeInfo& ChangedEventType() {
     return t;
 }
 
+TTypeInfo EnumerationType(String name, std::vector<String> members) {
+    TTypeInfo t;
+    t.Kind = TTypeKind::tkEnumeration;
+    t.Name = std::move(name);
+    t.EnumNames = std::move(members);
+    return t;
+}
+
 const TTypeInfo& ViewStyleType() {
-    static const TTypeInfo t = [] {
-        TTypeInfo v;
-        v.Kind = TTypeKind::tkEnumeration;
-        v.Name = "TViewStyle";
-        v.EnumNames = {"vsIcon", "vsSmallIcon", "vsList", "vsReport"};
-        return v;
-    }();
+    static const TTypeInfo t =
+        EnumerationType("TViewStyle", {"vsIcon", "vsSmallIcon", "vsList", "vsReport"});
     return t;
 }
 
 const TTypeInfo& SortTypeType() {
-    static const TTypeInfo t = [] {
-        TTypeInfo v;
-        v.Kind = TTypeKind::tkEnumeration;
-        v.Name = "TSortType";
-        v.EnumNames = {"stNone", "stData", "stText", "stBoth"};
-        return v;
-    }();
+    static const TTypeInfo t =
+        EnumerationType("TSortType", {"stNone", "stData", "stText", "stBoth"});
     return t;
 }
 
