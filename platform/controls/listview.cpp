@@ -566,10 +566,10 @@ TListView::TSortOutcome TListView::SortRows(TLVCompare SortProc, intptr_t lParam
         keys.reserve(rows.size());
         for (const auto& row : rows) keys.emplace_back(AnsiCompareTextKey(row->Caption()));
         MergeSort(order, [&](uint32_t a, uint32_t b) {
-            int order = keys[a].Compare(keys[b]);
-            if (order == TCaptionKey::Undecided)
-                order = AnsiCompareText(rows[a]->Caption(), rows[b]->Caption());
-            return order < 0;
+            int c = keys[a].Compare(keys[b]);
+            if (c == TCaptionKey::Undecided)
+                c = AnsiCompareText(rows[a]->Caption(), rows[b]->Caption());
+            return c < 0;
         });
     } else {
         // Plain pointers: once a handler has removed rows they are never used again.

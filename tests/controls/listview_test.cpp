@@ -322,22 +322,37 @@ TEST(ListSort, AComparisonThatDeletesRowsOrTheListStopsTheSort) {
         EXPECT_TRUE(list.AlphaSort());
         EXPECT_FALSE(nested);
     }
-    for (bool locked : {false, true}) {
+    // A handler that destroys the list: while a whole sort runs, at the end of a locked
+    // batch, and while an added row is placed (after one that deleted a row there).
+    for (const char* when : {"sort", "batch", "add"}) {
+        SCOPED_TRACE(when);
         auto* list = new host::TListView(nullptr);
         fill(*list);
         int calls = 0;
-        list->OnCompare = [&](host::TObject*, host::TListItem*, host::TListItem*, int, int& c) {
-            if (++calls == 5) delete list;
+        auto destroy = [&](host::TObject*, host::TListItem*, host::TListItem*, int, int& c) {
+            if (++calls == 3) delete list;
             c = 1;
         };
-        if (locked) {
+        if (when == std::string("sort")) {
+            list->OnCompare = destroy;
+            EXPECT_FALSE(list->AlphaSort());
+        } else if (when == std::string("batch")) {
+            list->OnCompare = destroy;
             list->Items()->BeginUpdate();
             list->SetSortType(host::TSortType::stText);
-            list->Items()->EndUpdate();  // sorts, and the list goes in the middle
+            list->Items()->EndUpdate();
         } else {
-            EXPECT_FALSE(list->AlphaSort());
+            list->SetSortType(host::TSortType::stData);  // by caption: no handler yet
+            list->OnCompare = [&](host::TObject*, host::TListItem*, host::TListItem*, int, int& c) {
+                if (++calls == 1) list->Items()->Delete(0);
+                c = -1;
+            };
+            host::TListItem* row = list->Items()->Add();
+            EXPECT_EQ(row->Index(), 49);  // left where it was added
+            list->OnCompare = destroy;
+            list->Items()->Add();
         }
-        EXPECT_EQ(calls, 5);
+        EXPECT_EQ(calls, 3);
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
 }
