@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <ctime>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -348,9 +349,20 @@ bool Exists(const String& path) {
 
 // Spells names[from...] as they are on disk below root + names[0, from): each name exactly
 // when it exists, else case-insensitively; below a name that matches nothing the rest stay as
-// given. rootStat, when given, is what a look at root has just found.
+// A caller that opens the folder it resolves at once: its opening of the path as given stands
+// in for the check that the path is spelled as on disk, so that a path spelled right is walked
+// once, not twice.
+struct TOpenFirst {
+    const std::function<int(const String&)>& Open;
+    String Tried;         // the host path opened, empty before
+    int Result = -1;      // what Open answered for it
+    bool Direct = false;  // spelled here, not on the helper of a drive that can hang
+};
+
+// given. rootStat, when given, is what a look at root has just found; openFirst, when given,
+// is tried on the path as given once the folder indexes cannot answer.
 void MatchSpelling(const String& root, TNames& names, size_t from,
-                   const struct stat* rootStat = nullptr) {
+                   const struct stat* rootStat = nullptr, TOpenFirst* openFirst = nullptr) {
     if (from >= names.size()) return;
     // A child of a folder just read (a tree filling a folder's folders) is answered by its
     // folder's index: one look at the folder, none at the name.
@@ -361,8 +373,13 @@ void MatchSpelling(const String& root, TNames& names, size_t from,
         return;
     }
     // One lookup of the whole path settles the common case of a path spelled as on disk.
+    if (openFirst) {
+        openFirst->Tried = Join(root, names, names.size());
+        openFirst->Result = openFirst->Open(openFirst->Tried);
+        if (openFirst->Result != ENOENT) return;  // there, or there and not to be opened
+    }
     if (names.size() - from > 1) {
-        if (Exists(Join(root, names, names.size()))) return;
+        if (!openFirst && Exists(Join(root, names, names.size()))) return;
         // Next most common: only the last name is spelled otherwise (a folder's child, named as
         // a tree shows it). Its folder found means every name before it is spelled as on disk.
         const String spelled =
@@ -387,10 +404,11 @@ void MatchSpelling(const String& root, TNames& names, size_t from,
 // MatchSpelling on the drive of the letter, within its bound; false when the drive did not
 // answer.
 bool MatchSpellingOnDrive(char letter, const String& root, TNames& names, size_t from,
-                          const struct stat* rootStat) {
+                          const struct stat* rootStat, TOpenFirst* openFirst) {
     const TDriveEntry* drive = letter ? FindDrive(letter) : nullptr;
     if (!drive || !DriveMayHang(*drive)) {
-        MatchSpelling(root, names, from, rootStat);
+        if (openFirst) openFirst->Direct = true;
+        MatchSpelling(root, names, from, rootStat, openFirst);
         return true;
     }
     auto spelled = std::make_shared<TNames>(names);
@@ -464,7 +482,9 @@ std::optional<THostPath> ResolveDrivePath(const String& path) {
     return ResolveDrivePath(path, error);
 }
 
-std::optional<THostPath> ResolveDrivePath(const String& path, int& error) {
+namespace {
+
+std::optional<THostPath> Resolve(const String& path, int& error, TOpenFirst* openFirst) {
     error = 0;
     if (path.find('\0') != String::npos) {
         error = EINVAL;
@@ -511,7 +531,8 @@ std::optional<THostPath> ResolveDrivePath(const String& path, int& error) {
     }
 
     size_t spelledAlready = AppendLexically(place.Names, rest);
-    if (!MatchSpellingOnDrive(place.Drive, place.Root, place.Names, spelledAlready, rootStat)) {
+    if (!MatchSpellingOnDrive(place.Drive, place.Root, place.Names, spelledAlready, rootStat,
+                              openFirst)) {
         error = ETIMEDOUT;
         return std::nullopt;
     }
@@ -521,6 +542,24 @@ std::optional<THostPath> ResolveDrivePath(const String& path, int& error) {
     result.Drive = place.Drive;
     result.IsRoot = place.Names.empty();
     if (place.Drive) result.DrivePath = DrivePathOf(place.Drive, place.Root, place.Names);
+    return result;
+}
+
+}  // namespace
+
+std::optional<THostPath> ResolveDrivePath(const String& path, int& error) {
+    return Resolve(path, error, nullptr);
+}
+
+std::optional<THostPath> ResolveDrivePathToOpen(const String& path, int& error,
+                                                const std::function<int(const String&)>& open,
+                                                int& opened) {
+    TOpenFirst openFirst{open, String(), -1, false};
+    std::optional<THostPath> result = Resolve(path, error, &openFirst);
+    opened = -1;
+    if (!result || !openFirst.Direct) return result;
+    // Opened already when spelled as given; otherwise now, as spelled on disk.
+    opened = openFirst.Tried == result->Path ? openFirst.Result : open(result->Path);
     return result;
 }
 

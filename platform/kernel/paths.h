@@ -12,6 +12,7 @@
 // or express (kernel/names.h) resolves to exactly that entry, whatever its letter case; a
 // drive path given back (DrivePath, the current directory) writes a name holding a backslash
 // as its substitute.
+#include <functional>
 #include <optional>
 
 #include "rtl/strings.h"
@@ -31,6 +32,15 @@ std::optional<THostPath> ResolveDrivePath(const String& path);
 // without medium (no folder, or its folder is missing), ETIMEDOUT for a drive that did not answer
 // within its bound (kernel/drive_wait.h) and EINVAL for a path holding a NUL.
 std::optional<THostPath> ResolveDrivePath(const String& path, int& error);
+
+// ResolveDrivePath for a caller that opens the host path at once: open(hostPath) gives 0 or an
+// errno value. It is tried on the path as spelled before other spellings are looked for, so a
+// path spelled as on disk is looked up once. opened is open's answer for the path returned, or
+// -1 when open was not called (a drive that can hang is resolved as ResolveDrivePath does, on
+// its helper, and the caller opens the path itself).
+std::optional<THostPath> ResolveDrivePathToOpen(const String& path, int& error,
+                                                const std::function<int(const String&)>& open,
+                                                int& opened);
 
 // The process's current directory. Changing it also changes the host process's own working
 // directory, so relative host paths agree. Returns an errno value, 0 on success.

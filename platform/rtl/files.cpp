@@ -763,7 +763,7 @@ void AddDot(TSearchState& s, TEntryKind kind) {
 
 // Opens the folder and reads its entries; 0 or an errno value.
 int ReadFolder(TSearchState& s, bool isRoot) {
-    s.Dir = opendir(s.Folder.c_str());
+    if (!s.Dir) s.Dir = opendir(s.Folder.c_str());  // not opened as its path was resolved
     if (!s.Dir) return errno;
     s.Fd = dirfd(s.Dir);
     if (!isRoot) {
@@ -854,11 +854,20 @@ int FindFirst(const String& Path, int Attr, TSearchRec& F) {
     SplitMask(Path, folder, pattern);
     if (pattern.empty()) return ENOENT;
 
-    int error = 0;
-    std::optional<THostPath> resolved = ResolveDrivePath(folder, error);
-    if (!resolved) return error;
-
     auto state = std::make_shared<TSearchState>();
+    // The folder is opened as the path is resolved: a path spelled as on disk is walked once.
+    int error = 0;
+    int opened = -1;
+    std::optional<THostPath> resolved = ResolveDrivePathToOpen(
+        folder, error,
+        [&state](const String& hostPath) {
+            state->Dir = opendir(hostPath.c_str());
+            return state->Dir ? 0 : errno;
+        },
+        opened);
+    if (!resolved) return error;
+    if (opened > 0) return opened;
+
     // Room for a small folder at once: most folders a tree probes hold a few entries, and
     // growing the containers from nothing costs more allocations than their reading.
     state->Entries.reserve(kSmallFolder);

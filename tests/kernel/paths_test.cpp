@@ -1,6 +1,7 @@
 #include "kernel/paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -206,6 +207,37 @@ TEST_F(DrivePaths, CaseInsensitiveLookupSeesFolderChanges) {
     FDir.mkdir("Drive/Big/folder1");
     EXPECT_EQ(Host("X:\\big\\folder1"), FRoot + "/Big/folder1");
     EXPECT_EQ(Host("X:\\big\\Folder1"), FRoot + "/Big/Folder1");
+}
+
+// A caller that opens what it resolves: a path spelled as on disk is opened once and looked at
+// no further; any other spelling is opened again as spelled on disk, or answered as missing.
+TEST_F(DrivePaths, ResolvingToOpenTriesThePathAsGivenFirst) {
+    struct Case {
+        const char* drivePath;
+        std::vector<std::string> opens;
+        int opened;
+    } cases[] = {
+        {"X:\\Windows\\System32", {FRoot + "/Windows/System32"}, 0},
+        {"X:\\windows\\system32", {FRoot + "/windows/system32", FRoot + "/Windows/System32"}, 0},
+        {"X:\\Windows\\NoSuch", {FRoot + "/Windows/NoSuch"}, ENOENT},
+        {"X:\\Windows\\Win.ini", {FRoot + "/Windows/Win.ini"}, ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> opens;
+        int error = 0, opened = -2;
+        auto open = [&](const std::string& hostPath) {
+            opens.push_back(hostPath);
+            struct stat st;
+            if (stat(hostPath.c_str(), &st) != 0) return errno;
+            return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+        };
+        std::optional<host::THostPath> p =
+            host::ResolveDrivePathToOpen(c.drivePath, error, open, opened);
+        ASSERT_TRUE(p) << c.drivePath;
+        EXPECT_EQ(p->Path, c.opens.back()) << c.drivePath;
+        EXPECT_EQ(opens, c.opens) << c.drivePath;
+        EXPECT_EQ(opened, c.opened) << c.drivePath;
+    }
 }
 
 // A folder whose index is older than its last change by more than a second answers a name's
