@@ -80,9 +80,13 @@ bool ReadBitmap32(const QByteArray& bytes, QImage& image) {
     constexpr qsizetype FileHeader = 14;
     constexpr uint32_t BI_RGB = 0, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
     if (bytes.size() < FileHeader + 40 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+    constexpr uint32_t CoreHeader = 12;  // the oldest layout, with 16-bit sizes
     const uint32_t infoSize = ReadLE(bytes, 14, 4);
-    if (infoSize < 40 || ReadLE(bytes, 28, 2) != 32) return false;
     image = QImage();
+    // No layout has a header between the core one and the 40-byte one: the file is damaged,
+    // whatever its other bytes say.
+    if (infoSize != CoreHeader && infoSize < 40) return true;
+    if (infoSize == CoreHeader || ReadLE(bytes, 28, 2) != 32) return false;
     const qsizetype infoEnd = FileHeader + static_cast<qsizetype>(infoSize);
     const int32_t width = static_cast<int32_t>(ReadLE(bytes, 18, 4));
     const int32_t rawHeight = static_cast<int32_t>(ReadLE(bytes, 22, 4));

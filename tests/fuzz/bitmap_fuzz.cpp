@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::exception& e) {
         fuzz::Fail(kTarget, std::string("unexpected failure: ") + e.what());
     }
+    // A core header (the oldest layout) is Qt's to read, with sizes of its own layout.
+    if (Int32At(bytes, 14) == 12) return 0;
     const int32_t height = Int32At(bytes, 22);
     if (bitmap.Width() != Int32At(bytes, 18) || bitmap.Height() != (height < 0 ? -height : height))
         fuzz::Fail(kTarget, "the picture's size differs from the header's");
