@@ -1,7 +1,5 @@
 // libFuzzer target for the 32-bit bitmap reader: any bytes as a 32-bit bitmap file either give
 // a picture whose size the header names, or fail with EInvalidGraphic and keep the old one.
-#include <unistd.h>
-
 #include <QImage>
 
 #include "controls/graphics.h"
@@ -11,20 +9,6 @@
 namespace {
 
 const char* const kTarget = "bitmap";
-
-// One temporary file for the whole run, removed at exit.
-const char* BitmapFile() {
-    static char name[] = "/tmp/ludrane-fuzz-bitmap-XXXXXX";
-    static const bool made = [] {
-        int fd = mkstemp(name);
-        if (fd < 0) fuzz::Fail(kTarget, "cannot create a temporary bitmap file");
-        close(fd);
-        std::atexit([] { unlink(name); });
-        return true;
-    }();
-    (void)made;
-    return name;
-}
 
 int32_t Int32At(const std::string& bytes, size_t at) {
     uint32_t v = 0;
@@ -42,13 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytes[1] = 'M';
     bytes[28] = 32;
     bytes[29] = 0;
-    FILE* f = std::fopen(BitmapFile(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
-        fuzz::Fail(kTarget, "cannot write the bitmap file");
+    const char* file = fuzz::WriteInputFile(kTarget, bytes.data(), bytes.size());
     host::TBitmap bitmap;
     bitmap.SetImage(QImage(3, 5, QImage::Format_RGB32));
     try {
-        bitmap.LoadFromFile(BitmapFile());
+        bitmap.LoadFromFile(file);
     } catch (const host::EInvalidGraphic&) {
         if (bitmap.Width() != 3 || bitmap.Height() != 5)
             fuzz::Fail(kTarget, "a failed read changed the picture");

@@ -1,6 +1,9 @@
 #pragma once
 // What the fuzz targets share: a failed check aborts with a message, so that libFuzzer reports
-// the input that broke it, and an input is split into a number and text.
+// the input that broke it, an input is split into a number and text, and targets that read
+// files write each input to one temporary file.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,24 @@ T Take(const uint8_t*& data, size_t& size) {
 
 inline std::string Text(const uint8_t* data, size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// Writes the bytes to the target's one temporary file (made at the first call, removed at exit)
+// and returns its name.
+inline const char* WriteInputFile(const char* target, const char* data, size_t size) {
+    static char name[] = "/tmp/ludrane-fuzz-input-XXXXXX";
+    static const bool made = [target] {
+        int fd = mkstemp(name);
+        if (fd < 0) Fail(target, "cannot create a temporary input file");
+        close(fd);
+        std::atexit([] { unlink(name); });
+        return true;
+    }();
+    (void)made;
+    FILE* f = std::fopen(name, "wb");
+    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
+        Fail(target, "cannot write the input file");
+    return name;
 }
 
 }  // namespace fuzz

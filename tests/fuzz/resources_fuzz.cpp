@@ -1,34 +1,12 @@
 // libFuzzer target for the package resource reader: any bytes as a module file either give
 // resources or fail with EResourceError, and so does every block decoder on every block found.
 // Blocks that decode encode again to the same contents.
-#include <unistd.h>
-
 #include "fuzz_support.h"
 #include "packages/resources.h"
 
 namespace {
 
 const char* const kTarget = "resources";
-
-// One temporary file for the whole run, removed at exit.
-const char* ModuleFile() {
-    static char name[] = "/tmp/ludrane-fuzz-module-XXXXXX";
-    static const bool made = [] {
-        int fd = mkstemp(name);
-        if (fd < 0) fuzz::Fail(kTarget, "cannot create a temporary module file");
-        close(fd);
-        std::atexit([] { unlink(name); });
-        return true;
-    }();
-    (void)made;
-    return name;
-}
-
-void Write(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
-        fuzz::Fail(kTarget, "cannot write the module file");
-}
 
 bool SameInfo(const host::TPackageInfo& a, const host::TPackageInfo& b) {
     if (a.Flags != b.Flags || a.Requires != b.Requires || a.Contains.size() != b.Contains.size())
@@ -81,8 +59,8 @@ void DecodeBlock(const std::string& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = ModuleFile();
-    Write(path, data, size);
+    const std::string path =
+        fuzz::WriteInputFile(kTarget, reinterpret_cast<const char*>(data), size);
     host::TResources resources;
     try {
         resources = host::ReadModuleResources(path);
