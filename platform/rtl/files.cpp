@@ -451,9 +451,9 @@ void TSearchState::Examine(TEntry& e) {
         found = stat(ParentFolder.c_str(), &st) == 0;
     } else {
         // The folder's descriptor while the search is open, its path after FindClose.
-        thread_local String path;
         const char* name = Names.data() + e.HostOffset;
         if (!Dir) {
+            thread_local String path;  // here, so that an open search pays no per-entry TLS look
             path.assign(Folder);
             if (path.empty() || path.back() != '/') path += '/';
             path += name;
