@@ -133,15 +133,21 @@ ListPlace CaptureListPlace(const host::TListView& list) {
     return place;
 }
 
-void RestoreListPlace(host::TListView& list, const ListPlace& place) {
+int RowOfCaption(const host::TListView& list, const std::string& caption) {
     host::TListItems* items = list.Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        if (items->Item(i)->Caption() == caption) return i;
+    }
+    return -1;
+}
+
+void RestoreListPlace(host::TListView& list, const ListPlace& place) {
     QTreeView* view = list.View();
-    for (int i = 0; !place.Row.empty() && i < items->Count(); ++i) {
-        if (items->Item(i)->Caption() != place.Row) continue;
+    const int row = place.Row.empty() ? -1 : RowOfCaption(list, place.Row);
+    if (row >= 0) {
         view->selectionModel()->setCurrentIndex(
-            view->model()->index(i, 0),
+            view->model()->index(row, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        break;
     }
     ScrollTo(*view, place.Scroll);
 }

@@ -42,6 +42,8 @@ struct ListPlace {
     int Scroll = 0;
 };
 ListPlace CaptureListPlace(const host::TListView& list);
+// The index of the first row with that caption, or -1.
+int RowOfCaption(const host::TListView& list, const std::string& caption);
 // Selects the row with the remembered caption, if the list holds it, and scrolls the list back.
 void RestoreListPlace(host::TListView& list, const ListPlace& place);
 

@@ -70,11 +70,7 @@ class WindowStateTest : public testing::Test {
         ASSERT_EQ(Tree().CurrentDirectory(), drivePath);
     }
     int RowOf(const std::string& caption) const {
-        host::TListItems* items = FWindow->List()->Items();
-        for (int i = 0; i < items->Count(); ++i) {
-            if (items->Item(i)->Caption() == caption) return i;
-        }
-        return -1;
+        return explorer::RowOfCaption(*FWindow->List(), caption);
     }
     void SelectRow(const std::string& caption) {
         const int row = RowOf(caption);

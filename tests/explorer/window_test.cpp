@@ -22,6 +22,7 @@
 #include "kernel/drives.h"
 #include "rtl/format.h"
 #include "selection_follower.h"
+#include "tree_state.h"
 
 namespace explorertest {
 namespace {
@@ -96,11 +97,8 @@ class ExplorerWindowTest : public testing::Test {
         return names;
     }
     host::TListItem* Row(const std::string& caption) const {
-        host::TListItems* items = FWindow->List()->Items();
-        for (int i = 0; i < items->Count(); ++i) {
-            if (items->Item(i)->Caption() == caption) return items->Item(i);
-        }
-        return nullptr;
+        const int row = explorer::RowOfCaption(*FWindow->List(), caption);
+        return row < 0 ? nullptr : FWindow->List()->Items()->Item(row);
     }
 
     TwoDriveMachine FMachine;
