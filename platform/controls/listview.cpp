@@ -628,12 +628,13 @@ void TListView::PlaceRow(TListItem* item) {
     const size_t from = static_cast<size_t>(found);
     TRowOrder rowOrder(this, nullptr, 0);
     const bool byCaption = rowOrder.ByCaption();
-    const std::wstring key = byCaption ? AnsiCompareTextKey(item->Caption()) : std::wstring();
-    // Whether the row goes before the i-th of the other rows.
+    const String caption = byCaption ? item->Caption() : String();
+    // Whether the row goes before the i-th of the other rows. By caption a direct comparison
+    // orders as the sort keys do, without building a key at every step.
     auto goesBefore = [&](size_t i) {
         if (rowOrder.GivenUp()) return false;  // the rows may be gone
         TListItem* other = rows[i < from ? i : i + 1].get();
-        if (byCaption) return key.compare(AnsiCompareTextKey(other->Caption())) < 0;
+        if (byCaption) return AnsiCompareText(caption, other->Caption()) < 0;
         return rowOrder.Compare(item, other) < 0;
     };
     size_t lo = 0, hi = rows.size() - 1;
@@ -689,13 +690,7 @@ void TListView::ColumnClicked(int column) {
     // Called through a copy: the handler may reassign the event or destroy the list.
     const TLVColumnClickEvent handler = OnColumnClick;
     TMessageRouter::TScope scope(Router());
-    try {
-        handler(this, column);
-    } catch (const std::exception& e) {
-        Application->HandleException(e);
-    } catch (...) {
-        Application->HandleException(Exception("Unknown exception"));
-    }
+    ReportExceptions([&] { handler(this, column); });
 }
 
 void TListView::Notification(TComponent* AComponent, TOperation Operation) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controls/controls.h"
+#include "controls/forms.h"
 
 namespace host {
 
@@ -78,5 +79,18 @@ class TMessageRouter : public QObject {
 
 // Translates a Qt event into a message; coordinates are relative to the client widget.
 TMessage TranslateEvent(QObject* watched, QEvent* event, QWidget* client);
+
+// Runs a handler called from Qt's side: what it raises goes to the application, never across
+// Qt's event dispatch.
+template <class F>
+void ReportExceptions(F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        Application->HandleException(e);
+    } catch (...) {
+        Application->HandleException(Exception("Unknown exception"));
+    }
+}
 
 }  // namespace host

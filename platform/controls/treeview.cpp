@@ -47,17 +47,6 @@ int SubtreeSize(const TTreeNode* node) {
     return count;
 }
 
-template <class F>
-void ReportExceptions(F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        Application->HandleException(e);
-    } catch (...) {
-        Application->HandleException(Exception("Unknown exception"));
-    }
-}
-
 }  // namespace
 
 // ---- model adapter ----
@@ -96,7 +85,7 @@ class TTreeModel : public QAbstractItemModel, private painthold::TClient {
     void BeginInsert(TTreeNode* parent, int row) {
         // Rows under a collapsed node do not show: the view repaints at most the parent's row
         // (THostTreeView::rowsInserted), and holding its painting would repaint it all later.
-        if (InSight(parent)) RequestHold();
+        if (!FHoldRequested && !FPaintHeld && InSight(parent)) RequestHold();
         beginInsertRows(IndexOf(parent), row, row);
     }
     void EndInsert() { endInsertRows(); }
