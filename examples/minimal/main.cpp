@@ -23,8 +23,8 @@ namespace {
 struct EventPrinter {
     Ludrane::TSorvane* Tree;
     void ChangeDirectory(host::String NewDir) {
-        std::printf("OnChangeDirectory %s: %d files, %d bytes\n", NewDir.c_str(), Tree->FileCount(),
-                    Tree->TotalSize());
+        std::printf("OnChangeDirectory %s: %d files, %lld bytes\n", NewDir.c_str(),
+                    Tree->FileCount(), static_cast<long long>(Tree->TotalSize()));
     }
     void DriveNotAvailable(host::String Dir) {
         std::printf("OnDriveNotAvailable %s\n", Dir.c_str());
