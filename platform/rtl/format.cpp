@@ -300,20 +300,27 @@ struct TNumberFormat {
     TNumberMask Sections[3];
 };
 
-// The parsed form of the mask used last on this thread: a listing writes every row with the
-// same mask.
-const TNumberFormat& CachedNumberFormat(const String& text) {
+// The compiled form of the mask used last on this thread, one for each kind of mask: a listing
+// writes every row with the same mask.
+template <class T, T (*Compile)(const String&)>
+const T& LastCompiled(const String& text) {
     thread_local String cachedText;
-    thread_local TNumberFormat cached;
+    thread_local T cached;
     thread_local bool filled = false;
     if (!filled || cachedText != text) {
-        String sections[3];
-        cached.Count = SplitSections(text, sections);
-        for (int i = 0; i < 3; ++i) cached.Sections[i] = ParseNumberMask(sections[i]);
+        cached = Compile(text);
         cachedText = text;
         filled = true;
     }
     return cached;
+}
+
+TNumberFormat CompileNumberFormat(const String& text) {
+    TNumberFormat format;
+    String sections[3];
+    format.Count = SplitSections(text, sections);
+    for (int i = 0; i < 3; ++i) format.Sections[i] = ParseNumberMask(sections[i]);
+    return format;
 }
 
 String GeneralFormat(double value, const TFormatSettings& settings) {
@@ -337,7 +344,7 @@ String FormatFloat(const String& Format, double Value, const TFormatSettings& Se
     if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
     if (Format.empty()) return GeneralFormat(Value, Settings);
 
-    const TNumberFormat& format = CachedNumberFormat(Format);
+    const TNumberFormat& format = LastCompiled<TNumberFormat, CompileNumberFormat>(Format);
     bool negative = Value < 0;
     // The negative section, when given, is written without a minus sign.
     bool useNegativeSection = negative && format.Count >= 2 && !format.Sections[1].Text.empty();
@@ -634,20 +641,6 @@ TDateMask CompileDateMask(const String& format) {
     return mask;
 }
 
-// The compiled form of the mask used last on this thread: a listing writes every row with the
-// same mask.
-const TDateMask& CachedDateMask(const String& format) {
-    thread_local String cachedText;
-    thread_local TDateMask cached;
-    thread_local bool filled = false;
-    if (!filled || cachedText != format) {
-        cached = CompileDateMask(format);
-        cachedText = format;
-        filled = true;
-    }
-    return cached;
-}
-
 }  // namespace
 
 String FormatDateTime(const String& Format, TDateTime DateTime) {
@@ -656,7 +649,8 @@ String FormatDateTime(const String& Format, TDateTime DateTime) {
 
 String FormatDateTime(const String& Format, TDateTime DateTime, const TFormatSettings& Settings) {
     static const String defaultMask = "mm/dd/yyyy hh:nn:ss";
-    const TDateMask& mask = CachedDateMask(Format.empty() ? defaultMask : Format);
+    const TDateMask& mask =
+        LastCompiled<TDateMask, CompileDateMask>(Format.empty() ? defaultMask : Format);
     long long days, msecs;
     SplitDateTime(DateTime, days, msecs);
     int year, month, day;
