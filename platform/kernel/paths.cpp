@@ -347,8 +347,6 @@ bool Exists(const String& path) {
     return fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Spells names[from...] as they are on disk below root + names[0, from): each name exactly
-// when it exists, else case-insensitively; below a name that matches nothing the rest stay as
 // A caller that opens the folder it resolves at once: its opening of the path as given stands
 // in for the check that the path is spelled as on disk, so that a path spelled right is walked
 // once, not twice.
@@ -359,6 +357,8 @@ struct TOpenFirst {
     bool Direct = false;  // spelled here, not on the helper of a drive that can hang
 };
 
+// Spells names[from...] as they are on disk below root + names[0, from): each name exactly
+// when it exists, else case-insensitively; below a name that matches nothing the rest stay as
 // given. rootStat, when given, is what a look at root has just found; openFirst, when given,
 // is tried on the path as given once the folder indexes cannot answer.
 void MatchSpelling(const String& root, TNames& names, size_t from,
