@@ -493,8 +493,7 @@ void ExplorerWindow::SortByColumn(int ColumnIndex) {
     const std::vector<SortKey> keys = ColumnKeys(FTree->ListOptions());
     if (ColumnIndex < 0 || ColumnIndex >= static_cast<int>(keys.size())) return;
     FSorter.ColumnClicked(keys[ColumnIndex]);
-    static const char* const names[] = {"name", "size", "time"};
-    FLog.Write({"Sort", names[static_cast<int>(keys[ColumnIndex])],
+    FLog.Write({"Sort", SortKeyName(keys[ColumnIndex]),
                 FSorter.Choice()->Ascending ? "ascending" : "descending"});
     ApplySort();
     SizeColumns();  // the header's arrow needs room too

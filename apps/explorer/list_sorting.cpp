@@ -5,6 +5,26 @@
 
 namespace explorer {
 
+namespace {
+// By name, so that the settings file reads well and survives a reordering of the enumeration.
+constexpr std::pair<SortKey, const char*> kSortKeyNames[] = {
+    {SortKey::Name, "name"}, {SortKey::Size, "size"}, {SortKey::Time, "time"}};
+}  // namespace
+
+const char* SortKeyName(SortKey key) {
+    for (const auto& [known, name] : kSortKeyNames) {
+        if (known == key) return name;
+    }
+    return "";
+}
+
+std::optional<SortKey> SortKeyNamed(const std::string& name) {
+    for (const auto& [key, known] : kSortKeyNames) {
+        if (name == known) return key;
+    }
+    return std::nullopt;
+}
+
 std::vector<SortKey> ColumnKeys(Ludrane::TLudraneOptions options) {
     std::vector<SortKey> keys{SortKey::Name};
     if (options.Contains(Ludrane::doShowFileSize)) keys.push_back(SortKey::Size);

@@ -19,6 +19,11 @@ struct SortChoice {
     bool Ascending = true;
 };
 
+// The key's name in the log and the settings file ("name", "size", "time"), and back; none for
+// a name this version does not know.
+const char* SortKeyName(SortKey key);
+std::optional<SortKey> SortKeyNamed(const std::string& name);
+
 // Which key each column of the list sorts by, for the columns a set of options gives.
 std::vector<SortKey> ColumnKeys(Ludrane::TLudraneOptions options);
 

@@ -59,25 +59,19 @@ std::string Problem(const std::string& fileName, QSettings::Status status) {
     return "the settings " + fileName + " are not in INI form";
 }
 
-// Keys by name, so that the file reads well and survives a reordering of the enumeration.
-constexpr std::pair<SortKey, const char*> kSortKeyNames[] = {
-    {SortKey::Name, "name"}, {SortKey::Size, "size"}, {SortKey::Time, "time"}};
-
 std::optional<SortChoice> ReadSort(const QSettings& settings) {
-    const std::string name = settings.value(kSortBy).toString().toStdString();
-    for (const auto& [key, keyName] : kSortKeyNames) {
-        if (name == keyName) return SortChoice{key, settings.value(kSortAscending, true).toBool()};
-    }
-    return std::nullopt;  // none, or a name this version does not know: the search's order
+    const std::optional<SortKey> key =
+        SortKeyNamed(settings.value(kSortBy).toString().toStdString());
+    // None, or a name this version does not know: the search's order.
+    if (!key) return std::nullopt;
+    return SortChoice{*key, settings.value(kSortAscending, true).toBool()};
 }
 
 void WriteSort(QSettings& settings, std::optional<SortChoice> choice) {
     settings.remove(kSortBy);
     settings.remove(kSortAscending);
     if (!choice) return;
-    for (const auto& [key, keyName] : kSortKeyNames) {
-        if (key == choice->Key) settings.setValue(kSortBy, keyName);
-    }
+    settings.setValue(kSortBy, SortKeyName(choice->Key));
     settings.setValue(kSortAscending, choice->Ascending);
 }
 
