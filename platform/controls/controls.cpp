@@ -93,6 +93,73 @@ bool IsPaintOrFocusChange(QEvent::Type type) {
     }
 }
 
+// The virtual-key code of a Qt key; 0 for a key without one.
+WPARAM VirtualKey(int key, Qt::KeyboardModifiers modifiers) {
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return static_cast<WPARAM>(key);  // Qt's codes are the characters, as are these
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return VK_F1 + static_cast<WPARAM>(key - Qt::Key_F1);
+    const bool keypad = modifiers & Qt::KeypadModifier;
+    switch (key) {
+        case Qt::Key_Backspace:
+            return VK_BACK;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return VK_TAB;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Shift:
+            return VK_SHIFT;
+        case Qt::Key_Control:
+            return VK_CONTROL;
+        case Qt::Key_Alt:
+            return VK_MENU;
+        case Qt::Key_Pause:
+            return VK_PAUSE;
+        case Qt::Key_CapsLock:
+            return VK_CAPITAL;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_PageUp:
+            return VK_PRIOR;
+        case Qt::Key_PageDown:
+            return VK_NEXT;
+        case Qt::Key_End:
+            return VK_END;
+        case Qt::Key_Home:
+            return VK_HOME;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Insert:
+            return VK_INSERT;
+        case Qt::Key_Delete:
+            return VK_DELETE;
+        case Qt::Key_Asterisk:
+            return VK_MULTIPLY;
+        case Qt::Key_Plus:
+            return keypad ? VK_ADD : VK_OEM_PLUS;
+        case Qt::Key_Minus:
+            return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+        case Qt::Key_Period:
+            return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
+        case Qt::Key_Slash:
+            return keypad ? VK_DIVIDE : 0;
+        case Qt::Key_Comma:
+            return VK_OEM_COMMA;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 TMessage TranslateEvent(QObject* watched, QEvent* event, QWidget* client) {
@@ -126,7 +193,7 @@ TMessage TranslateEvent(QObject* watched, QEvent* event, QWidget* client) {
         case QEvent::KeyRelease: {
             auto* e = static_cast<QKeyEvent*>(event);
             m.Msg = event->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
-            m.WParam = static_cast<WPARAM>(e->key());
+            m.WParam = VirtualKey(e->key(), e->modifiers());
             m.LParam = e->isAutoRepeat() ? 1 : 0;
             break;
         }

@@ -5,8 +5,6 @@
 
 #include "classes/classes.h"
 
-class QApplication;
-
 namespace host {
 
 using TCursor = int16_t;

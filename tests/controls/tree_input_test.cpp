@@ -1,6 +1,7 @@
 // Real input on a shown tree: what WndProc sees, and in which state of the selection.
 #include <QCoreApplication>
 #include <QPointer>
+#include <algorithm>
 
 #include "tree_fixture.h"
 
@@ -52,9 +53,46 @@ TEST_F(ShownTree, KeyboardMovesTheSelectionWithoutAButtonUp) {
     QTest::keyClick(Tree->View(), Qt::Key_Down);
     EXPECT_EQ(Tree->Selected(), Node("B"));
     EXPECT_EQ(Tree->Count(host::WM_KEYDOWN), 1);
-    EXPECT_EQ(Tree->Last(host::WM_KEYDOWN)->WParam, static_cast<host::WPARAM>(Qt::Key_Down));
+    EXPECT_EQ(Tree->Last(host::WM_KEYDOWN)->WParam, host::VK_DOWN);
     EXPECT_EQ(Tree->Count(host::WM_LBUTTONUP), 0);
     EXPECT_EQ(changes, (std::vector<host::TTreeNode*>{Node("A"), Node("B")}));
+}
+
+// Keys arrive as virtual-key codes, the keypad's own where it has them.
+TEST_F(ShownTree, KeysArriveAsVirtualKeyCodes) {
+    AddSampleNodes();
+    Tree->SetFocus();
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        host::WPARAM Expected;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, host::VK_RETURN},
+        {Qt::Key_Enter, Qt::KeypadModifier, host::VK_RETURN},
+        {Qt::Key_Space, Qt::NoModifier, host::VK_SPACE},
+        {Qt::Key_Left, Qt::NoModifier, host::VK_LEFT},
+        {Qt::Key_PageDown, Qt::NoModifier, host::VK_NEXT},
+        {Qt::Key_F5, Qt::NoModifier, host::VK_F5},
+        {Qt::Key_A, Qt::ControlModifier, 'A'},
+        {Qt::Key_7, Qt::NoModifier, '7'},
+        {Qt::Key_Plus, Qt::KeypadModifier, host::VK_ADD},
+        {Qt::Key_Plus, Qt::NoModifier, host::VK_OEM_PLUS},
+        {Qt::Key_Minus, Qt::KeypadModifier, host::VK_SUBTRACT},
+        {Qt::Key_Asterisk, Qt::KeypadModifier, host::VK_MULTIPLY},
+    };
+    for (const auto& c : cases) {
+        Tree->Messages.clear();
+        QTest::keyClick(Tree->View(), c.Key, c.Modifiers);
+        const TLoggedMessage* down = Tree->Last(host::WM_KEYDOWN);
+        ASSERT_NE(down, nullptr) << c.Key;
+        EXPECT_EQ(down->WParam, c.Expected) << c.Key;
+        // A modifier's own release may come last.
+        const bool released =
+            std::any_of(Tree->Messages.begin(), Tree->Messages.end(), [&](const TLoggedMessage& m) {
+                return m.Msg == host::WM_KEYUP && m.WParam == c.Expected;
+            });
+        EXPECT_TRUE(released) << c.Key;
+    }
 }
 
 TEST_F(ShownTree, SwallowedMessagesDoNotReachQt) {
@@ -137,10 +175,10 @@ TEST_F(ShownTree, PerformSendsAMessageThroughWndProc) {
         m.Result = static_cast<host::LRESULT>(m.WParam + 1);
         return m.Msg == host::WM_KEYDOWN;
     };
-    EXPECT_EQ(Tree->Perform(host::WM_KEYDOWN, Qt::Key_F5, 0x00140010), Qt::Key_F5 + 1);
+    EXPECT_EQ(Tree->Perform(host::WM_KEYDOWN, host::VK_F5, 0x00140010), host::VK_F5 + 1);
     const TLoggedMessage* key = Tree->Last(host::WM_KEYDOWN);
     ASSERT_NE(key, nullptr);
-    EXPECT_EQ(key->WParam, host::WPARAM{Qt::Key_F5});
+    EXPECT_EQ(key->WParam, host::VK_F5);
     EXPECT_EQ(key->LParam, 0x00140010);
     EXPECT_EQ(key->Selected, Node("B"));
     EXPECT_EQ(Tree->Perform(host::WM_LBUTTONUP, 0, 0), 1);  // the inherited one ran too
