@@ -1,10 +1,13 @@
-// The resource compiler: writes a package's metadata resources as one resource block.
+// The resource compiler: writes a package's metadata resources as one resource block, or, for
+// an OUTPUT ending in .rc, as a resource script for the Windows resource compiler with the
+// blocks it includes written beside it, so that both kinds of module carry the same bytes.
 //
 //   ludrane-mkres OUTPUT --description TEXT --flags package,never-build
 //       --requires NAME... --contains NAME[:package|implicit|weak|main]...
 //       --option KEY=VALUE... --icon FILE --file-version 1.0.0.0 --product-version 1.0.0.0
 //       --string-table 040904E4 --translation 0409:1252 --string KEY=VALUE...
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -107,25 +110,93 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush()) throw EResourceError("cannot write " + path);
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// A quoted string of a resource script. The script is read in the ANSI code page, so only
+// ASCII text means the same everywhere.
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20)
+            throw EResourceError("a resource script takes printable ASCII text only: " + text);
+        if (c == '"') out += '"';
+        if (c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+std::string Commas(const std::array<uint16_t, 4>& v) {
+    return std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]) + "," +
+           std::to_string(v[3]);
+}
+
+// The version block as a VERSIONINFO statement. Its fixed part says what the block encoder
+// writes for a library; every string value ends in a zero character, as the encoder's do.
+std::string VersionStatement(const TVersionInfo& v) {
+    char translation[32];
+    std::snprintf(translation, sizeof translation, "0x%04X, %u", v.Language, v.CodePage);
+    std::string rc = "1 VERSIONINFO\n";
+    rc += "FILEVERSION " + Commas(v.FileVersion) + "\n";
+    rc += "PRODUCTVERSION " + Commas(v.ProductVersion) + "\n";
+    rc += "FILEFLAGSMASK 0x3F\nFILEFLAGS 0x0\nFILEOS 0x0\nFILETYPE 0x2\nFILESUBTYPE 0x0\n";
+    rc += "BEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n    BLOCK " + Quoted(v.StringTableKey) +
+          "\n    BEGIN\n";
+    for (const auto& [key, value] : v.Strings)
+        rc += "      VALUE " + Quoted(key) + ", " + Quoted(value) + "\n";
+    rc += "    END\n  END\n  BLOCK \"VarFileInfo\"\n  BEGIN\n";
+    rc += std::string("    VALUE \"Translation\", ") + translation + "\n  END\nEND\n";
+    return rc;
+}
+
+// The script names each block by the resource's own name: RCDATA blocks from files beside it,
+// the icon as the icon group MAINICON, the version block as VERSIONINFO.
+void WriteScript(const TSettings& s, const TResources& blocks) {
+    const std::filesystem::path script(s.Output);
+    std::string rc = "// Written by ludrane-mkres.\n";
+    for (const TResource& block : blocks) {
+        const std::filesystem::path file =
+            script.parent_path() / (script.stem().string() + "." + block.Name + ".bin");
+        WriteAll(file.string(), block.Data);
+        rc += block.Name + " RCDATA " + Quoted(std::filesystem::absolute(file).string()) + "\n";
+    }
+    if (!s.Icon.empty())
+        rc += "MAINICON ICON " + Quoted(std::filesystem::absolute(s.Icon).string()) + "\n";
+    rc += VersionStatement(s.Version);
+    WriteAll(s.Output, rc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
         const TSettings s = Parse(argc, argv);
-        TResources resources{
+        const TResources blocks{
             {"DESCRIPTION", EncodeUtf16z(s.Description)},
             {"PACKAGEINFO", EncodePackageInfo(s.Info)},
             {"PACKAGEOPTIONS", EncodePackageOptions(s.Options)},
         };
+        std::string icon;
         if (!s.Icon.empty()) {
-            std::string icon = ReadAll(s.Icon);
+            icon = ReadAll(s.Icon);
             DecodeIcon(icon);  // refuse a file that is no icon
-            resources.push_back({"MAINICON", std::move(icon)});
         }
+        if (EndsWith(s.Output, ".rc")) {
+            WriteScript(s, blocks);
+            return 0;
+        }
+        TResources resources = blocks;
+        if (!icon.empty()) resources.push_back({"MAINICON", std::move(icon)});
         resources.push_back({"VERSIONINFO", EncodeVersionInfo(s.Version)});
-        std::ofstream out(s.Output, std::ios::binary | std::ios::trunc);
-        out << EncodeResources(resources);
-        if (!out.flush()) throw EResourceError("cannot write " + s.Output);
+        WriteAll(s.Output, EncodeResources(resources));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ludrane-mkres: %s\n", e.what());
