@@ -1,7 +1,5 @@
 #include "component_module.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 
 #include "Ludrane.h"
@@ -25,12 +23,6 @@ const void* CodeAddress(Member member) {
 }
 
 }  // namespace
-
-std::string ModuleFileOf(const void* address) {
-    Dl_info info{};
-    if (!dladdr(address, &info) || !info.dli_fname) return {};
-    return info.dli_fname;
-}
 
 ComponentModules ModulesOf(const Ludrane::TSorvane& tree) {
     return {ModuleFileOf(CodeAddress(&Ludrane::TSorvane::execute)),

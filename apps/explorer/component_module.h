@@ -4,6 +4,8 @@
 // package module, whichever way the tree was made.
 #include <string>
 
+#include "packages/packages.h"
+
 namespace Ludrane {
 class TSorvane;
 }
@@ -18,7 +20,7 @@ struct ComponentModules {
 ComponentModules ModulesOf(const Ludrane::TSorvane& tree);
 
 // The module file that holds the address, or "" when none does.
-std::string ModuleFileOf(const void* address);
+using host::ModuleFileOf;
 
 // Starts the units of the linked package module for the lifetime of the guard, as an
 // application built with run-time packages does before it creates anything.

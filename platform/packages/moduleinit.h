@@ -3,8 +3,6 @@
 // point registers the module with the run-time's module list when the module is mapped (with
 // its language resource module when there is one) and unregisters it when it is unmapped. It
 // runs no unit start-up: that is Initialize's work.
-#include <dlfcn.h>
-
 #include "packages/packages.h"
 
 namespace host {
@@ -15,10 +13,9 @@ enum TModuleReason { ModuleDetach = 0, ModuleAttach = 1 };
 // Never fails: a module whose file cannot be told simply has no language resource module.
 inline bool ModuleEntry(TLibModule& module, const void* addressInModule, int reason) {
     if (reason == ModuleAttach) {
-        Dl_info info{};
-        if (dladdr(addressInModule, &info) && info.dli_fname) module.FileName = info.dli_fname;
         module.Instance = const_cast<void*>(addressInModule);
         try {
+            module.FileName = ModuleFileOf(addressInModule);
             if (!module.FileName.empty()) module.ResourceFile = LoadResourceModule(module.FileName);
             RegisterModule(&module);
         } catch (...) {

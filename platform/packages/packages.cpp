@@ -1,8 +1,5 @@
 #include "packages/packages.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -11,6 +8,7 @@
 #include <list>
 
 #include "classes/registry.h"
+#include "packages/module_loader.h"
 
 namespace host {
 
@@ -109,19 +107,6 @@ std::vector<String> ResourceSuffixes(const String& locale) {
     return suffixes;
 }
 
-link_map* LinkMapOf(HMODULE module) {
-    link_map* map = nullptr;
-    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
-    return map;
-}
-
-bool InModule(const void* address, const link_map* module) {
-    Dl_info info;
-    link_map* map = nullptr;
-    if (!dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP)) return false;
-    return map == module;
-}
-
 // Runs an entry point of a module; a failure comes back as its message, so that no exception
 // object of the module outlives it.
 bool RunEntry(void* entry, String& failure) {
@@ -209,21 +194,21 @@ String ResourceFileOf(const TLibModule& module) {
 }
 
 HMODULE LoadPackage(const String& path) {
-    dlerror();
-    HMODULE module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        const char* why = dlerror();
-        throw EPackageError("Cannot load package " + path + ": " + (why ? why : "unknown error"));
-    }
-    void* initialize = dlsym(module, "Initialize");
-    if (!initialize || !dlsym(module, "Finalize") || !dlsym(module, "GetPackageInfoTable")) {
-        dlclose(module);
+    String why;
+    HMODULE module = OpenModule(path, why);
+    if (!module)
+        throw EPackageError("Cannot load package " + path + ": " +
+                            (why.empty() ? "unknown error" : why));
+    void* initialize = ModuleSymbol(module, "Initialize");
+    if (!initialize || !ModuleSymbol(module, "Finalize") ||
+        !ModuleSymbol(module, "GetPackageInfoTable")) {
+        CloseModule(module);
         throw EPackageError(path + " is not a package");
     }
     String failure;
     if (!RunEntry(initialize, failure)) {
         UnregisterModuleClasses(module);
-        dlclose(module);
+        CloseModule(module);
         throw EPackageError("Cannot initialize package " + path + ": " + failure);
     }
     return module;
@@ -233,19 +218,18 @@ void UnloadPackage(HMODULE module) {
     if (!module) return;
     String failure;
     bool finalized = true;
-    if (void* finalize = dlsym(module, "Finalize")) finalized = RunEntry(finalize, failure);
+    if (void* finalize = ModuleSymbol(module, "Finalize")) finalized = RunEntry(finalize, failure);
     UnregisterModuleClasses(module);
-    dlclose(module);
+    CloseModule(module);
     if (!finalized) throw EPackageError("Cannot finalize package: " + failure);
 }
 
 void* GetPackageProc(HMODULE module, const char* name) {
-    return module ? dlsym(module, name) : nullptr;
+    return module ? ModuleSymbol(module, name) : nullptr;
 }
 
 String PackageFileName(HMODULE module) {
-    const link_map* map = module ? LinkMapOf(module) : nullptr;
-    return map && map->l_name ? String(map->l_name) : String();
+    return module ? ModuleFile(module) : String();
 }
 
 void RegisterComponents(const String& page, std::initializer_list<const TClassInfo*> classes) {
@@ -275,20 +259,20 @@ std::vector<TPalettePage> PalettePages() {
 }
 
 void UnregisterModuleClasses(HMODULE module) {
-    const link_map* map = module ? LinkMapOf(module) : nullptr;
-    if (!map) return;
+    const std::function<bool(const void*)> inModule = ModuleContents(module);
+    if (!inModule) return;
     auto& pages = Palette();
     for (TPalettePage& page : pages) {
         auto& classes = page.Classes;
         classes.erase(std::remove_if(classes.begin(), classes.end(),
-                                     [&](const TClassInfo* c) { return InModule(c, map); }),
+                                     [&](const TClassInfo* c) { return inModule(c); }),
                       classes.end());
     }
     pages.erase(std::remove_if(pages.begin(), pages.end(),
                                [](const TPalettePage& p) { return p.Classes.empty(); }),
                 pages.end());
     for (const TClassInfo* cls : RegisteredClasses())
-        if (InModule(cls, map)) UnRegisterClass(*cls);
+        if (inModule(cls)) UnRegisterClass(*cls);
 }
 
 }  // namespace host

@@ -56,6 +56,9 @@ struct TLibModule {
     String ResourceFile;       // its language resource module, or empty for its own resources
 };
 
+// The file of the module whose image holds the address; empty when the system cannot tell.
+String ModuleFileOf(const void* address);
+
 void RegisterModule(TLibModule* module);
 void UnregisterModule(TLibModule* module);
 std::vector<TLibModule*> Modules();

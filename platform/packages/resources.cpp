@@ -1,7 +1,5 @@
 #include "packages/resources.h"
 
-#include <elf.h>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -274,53 +272,10 @@ const TResource* FindResource(const TResources& resources, const std::string& na
     return nullptr;
 }
 
-namespace {
-
-// The named section of an ELF file's bytes.
-std::string ElfSection(const std::string& file, const std::string& path,
-                       const std::string& section) {
-    TReader r(file, path.c_str());
-    const std::string ident = r.Bytes(EI_NIDENT);
-    if (ident.compare(0, SELFMAG, ELFMAG) != 0) r.Fail("not an ELF file");
-    if (ident[EI_CLASS] != ELFCLASS64 || ident[EI_DATA] != ELFDATA2LSB)
-        r.Fail("not a 64-bit little-endian ELF file");
-    Elf64_Ehdr eh;
-    std::memcpy(&eh, file.data(), std::min(sizeof eh, file.size()));
-    if (file.size() < sizeof eh || eh.e_shentsize != sizeof(Elf64_Shdr)) r.Fail("bad ELF header");
-    auto header = [&](size_t index) {
-        const uint64_t at = eh.e_shoff + index * sizeof(Elf64_Shdr);
-        if (index >= eh.e_shnum || eh.e_shoff > file.size() ||
-            at + sizeof(Elf64_Shdr) > file.size())
-            r.Fail("bad section table");
-        Elf64_Shdr sh;
-        std::memcpy(&sh, file.data() + at, sizeof sh);
-        return sh;
-    };
-    auto contents = [&](const Elf64_Shdr& sh) {
-        if (sh.sh_type == SHT_NOBITS || sh.sh_offset > file.size() ||
-            sh.sh_size > file.size() - sh.sh_offset)
-            r.Fail("bad section");
-        return file.substr(sh.sh_offset, sh.sh_size);
-    };
-    const std::string names = contents(header(eh.e_shstrndx));
-    for (size_t i = 0; i < eh.e_shnum; ++i) {
-        const Elf64_Shdr sh = header(i);
-        if (sh.sh_name >= names.size()) continue;
-        if (section == names.c_str() + sh.sh_name) return contents(sh);
-    }
-    r.Fail("no section " + section);
-}
-
-}  // namespace
-
-std::string ReadElfSection(const std::string& path, const std::string& section) {
-    return ElfSection(ReadFile(path), path, section);
-}
-
 TResources ReadModuleResources(const std::string& path) {
     const std::string file = ReadFile(path);
     if (file.compare(0, 4, ContainerMagic, 4) == 0) return DecodeResources(file);
-    return DecodeResources(ElfSection(file, path, ResourceSectionName));
+    return ReadLinkedResources(path, file);
 }
 
 std::string EncodeUtf16z(const std::string& utf8) {

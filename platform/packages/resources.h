@@ -1,6 +1,7 @@
 #pragma once
 // Module resources: named blocks of bytes that travel inside a package module (in its ELF
-// section ".hostres") or, for a language resource module, make up a data file of their own.
+// section ".hostres", or as a Windows module's resources) or, for a language resource module,
+// make up a data file of their own.
 // Resources are read as data: reading them never loads or runs the module's code.
 //
 // The formats of the blocks a package carries are here too: the description (UTF-16 with a
@@ -36,11 +37,13 @@ std::string EncodeResources(const TResources& resources);
 TResources DecodeResources(const std::string& bytes);
 const TResource* FindResource(const TResources& resources, const std::string& name);
 
-// The resources of a module file: an ELF module's resource section, or the whole of a resource
+// The resources of a module file: those linked into the module, or the whole of a resource
 // module's data file. EResourceError when the file cannot be read or holds none.
 TResources ReadModuleResources(const std::string& path);
-// The contents of the named section of an ELF file; EResourceError when it has none.
-std::string ReadElfSection(const std::string& path, const std::string& section);
+// The resources linked into the module file at path, whose bytes are given: an ELF module's
+// resource section; on Windows the module's RCDATA blocks by name, its icon groups as icon
+// files and its version block as VERSIONINFO. EResourceError when it holds none.
+TResources ReadLinkedResources(const std::string& path, const std::string& bytes);
 
 // UTF-16 little endian text ending in a zero character (DESCRIPTION).
 std::string EncodeUtf16z(const std::string& utf8);

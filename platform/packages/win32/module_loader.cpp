@@ -1,0 +1,78 @@
+// The Windows module loader.
+#include "packages/module_loader.h"
+
+#include <windows.h>
+
+namespace host {
+
+namespace {
+
+::HMODULE Native(host::HMODULE module) {
+    return static_cast<::HMODULE>(module);
+}
+
+String SystemMessage(DWORD code) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    String message = length ? String(text, length) : String();
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return "error " + std::to_string(code) + (message.empty() ? "" : " (" + message + ")");
+}
+
+String FileOfModule(::HMODULE module) {
+    char name[MAX_PATH + 1];
+    const DWORD length = GetModuleFileNameA(module, name, sizeof name);
+    if (length == 0 || length >= sizeof name) return {};
+    return String(name, length);
+}
+
+}  // namespace
+
+HMODULE OpenModule(const String& path, String& why) {
+    // No message box for a module that is missing or needs a module that is missing.
+    const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    ::HMODULE module = LoadLibraryA(path.c_str());
+    const DWORD error = GetLastError();
+    SetErrorMode(previous);
+    if (!module) why = SystemMessage(error);
+    return module;
+}
+
+void* ModuleSymbol(HMODULE module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(Native(module), name));
+}
+
+void CloseModule(HMODULE module) {
+    FreeLibrary(Native(module));
+}
+
+String ModuleFile(HMODULE module) {
+    return FileOfModule(Native(module));
+}
+
+std::function<bool(const void*)> ModuleContents(HMODULE module) {
+    if (!module) return {};
+    return [module](const void* address) {
+        ::HMODULE found = nullptr;
+        return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                      GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                  static_cast<const char*>(address), &found) &&
+               found == Native(module);
+    };
+}
+
+String ModuleFileOf(const void* address) {
+    ::HMODULE module = nullptr;
+    if (!GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            static_cast<const char*>(address), &module))
+        return {};
+    return FileOfModule(module);
+}
+
+}  // namespace host
