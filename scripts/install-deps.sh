@@ -5,6 +5,8 @@
 #
 #   LUDRANE_WITH_CLANG=1      also the clang tool chain for the sanitizer and fuzzer builds
 #   LUDRANE_WITH_PACKAGING=1  also what making and checking the Debian packages needs
+#   LUDRANE_WITH_WINDOWS=1    also the 32-bit Windows cross tool chain and 32-bit Wine for
+#                             scripts/test-windows.sh (adds the i386 architecture to dpkg)
 #
 # Debian and Ubuntu (used here): the lists below.
 # Fedora:   cmake gcc-c++ make pkgconf qt6-qtbase-devel gtest-devel gmock-devel
@@ -28,6 +30,14 @@ if [ "${LUDRANE_WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev 
 # Debian packages: dpkg-shlibdeps (dpkg-dev, which finds binaries with file), the .desktop
 # entry's validator.
 if [ "${LUDRANE_WITH_PACKAGING:-0}" = 1 ]; then packages+=(dpkg-dev file desktop-file-utils); fi
+# The Windows build: MinGW-w64's C++ compiler with POSIX threads (std::thread, std::mutex) and
+# its binutils (windres, objdump), GoogleTest's sources to cross-build, and 32-bit Wine to run
+# the programs, which needs dpkg's i386 architecture.
+windows=0
+if [ "${LUDRANE_WITH_WINDOWS:-0}" = 1 ]; then
+    windows=1
+    packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -41,6 +51,10 @@ if ! command -v apt-get >/dev/null 2>&1; then
     exit 1
 fi
 install="apt-get install -y -q --no-install-recommends ${missing[*]}"
+add_i386=""
+if [ "$windows" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    add_i386="dpkg --add-architecture i386 && "
+fi
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null 2>&1; then
@@ -48,11 +62,12 @@ if [ "$(id -u)" -ne 0 ]; then
     else
         echo "install-deps: missing packages: ${missing[*]}" >&2
         echo "install-deps: not root and no sudo; run this as root, then run $0 again:" >&2
-        echo "    su -c 'apt-get update -q && $install'" >&2
+        echo "    su -c '${add_i386}apt-get update -q && $install'" >&2
         exit 1
     fi
 fi
 echo "install-deps: installing ${missing[*]}"
+if [ -n "$add_i386" ]; then $sudo dpkg --add-architecture i386; fi
 $sudo apt-get update -q
 # shellcheck disable=SC2086  # the package list is split on purpose
 $sudo env DEBIAN_FRONTEND=noninteractive $install

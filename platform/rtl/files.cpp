@@ -29,6 +29,7 @@
 #include "kernel/paths.h"
 #include "rtl/calendar.h"
 #include "rtl/exceptions.h"
+#include "rtl/find_observer.h"
 #include "rtl/format.h"
 
 namespace host {
@@ -391,25 +392,6 @@ struct TSearchAccess {
     }
 };
 
-TSearchRec::TSearchRec(const TSearchRec& other)
-    : Time(this),
-      Size(this),
-      Attr(this),
-      Name(other.Name),
-      ExcludeAttr(other.ExcludeAttr),
-      FindHandle(other.FindHandle),
-      FEntries(other.FEntries),
-      FEntry(other.FEntry) {}
-
-TSearchRec& TSearchRec::operator=(const TSearchRec& other) {
-    Name = other.Name;
-    ExcludeAttr = other.ExcludeAttr;
-    FindHandle = other.FindHandle;
-    FEntries = other.FEntries;
-    FEntry = other.FEntry;
-    return *this;
-}
-
 TSearchAttr::operator int32_t() const {
     return *this & 0x7FFFFFFF;
 }
@@ -689,18 +671,6 @@ int TSearchState::NextEntry() {
 
 namespace {
 
-std::mutex gObserverLock;
-std::function<void(const String&, int)> gObserver;
-
-void NotifyObserver(const String& mask, int attr) {
-    std::function<void(const String&, int)> observer;
-    {
-        std::lock_guard<std::mutex> guard(gObserverLock);
-        observer = gObserver;
-    }
-    if (observer) observer(mask, attr);
-}
-
 void ClearRecord(TSearchRec& F) {
     F.Name.clear();
     TSearchAccess::Clear(F);
@@ -848,7 +818,7 @@ void SplitMask(const String& path, String& folder, String& pattern) {
 }  // namespace
 
 int FindFirst(const String& Path, int Attr, TSearchRec& F) {
-    NotifyObserver(Path, Attr);
+    NotifyFindFirstObserver(Path, Attr);
     ClearRecord(F);
     String folder, pattern;
     SplitMask(Path, folder, pattern);
@@ -898,11 +868,6 @@ int FindNext(TSearchRec& F) {
 void FindClose(TSearchRec& F) {
     if (F.FindHandle) F.FindHandle->Close();  // what the record holds stays readable by path
     F.FindHandle.reset();
-}
-
-void SetFindFirstObserver(std::function<void(const String& mask, int attr)> observer) {
-    std::lock_guard<std::mutex> guard(gObserverLock);
-    gObserver = std::move(observer);
 }
 
 void ChDir(const String& Dir) {

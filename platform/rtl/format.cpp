@@ -1,7 +1,5 @@
 #include "rtl/format.h"
 
-#include <langinfo.h>
-
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -14,65 +12,6 @@
 #include "rtl/exceptions.h"
 
 namespace host {
-
-namespace {
-
-// ---- settings from the locale ----
-
-// The text between the first two conversions of a strftime format ("%m/%d/%y" -> "/"), or
-// fallback when the format has none.
-String SeparatorOf(const char* format, const char* fallback) {
-    if (!format) return fallback;
-    const char* p = std::strchr(format, '%');
-    if (!p || !p[1]) return fallback;
-    ++p;
-    while (*p == 'E' || *p == 'O' || *p == '-' || *p == '_' || *p == '0' || *p == '^' || *p == '#')
-        ++p;  // flags and modifiers such as %Ey
-    if (!*p) return fallback;
-    ++p;  // the conversion letter
-    const char* next = std::strchr(p, '%');
-    if (!next || next == p) return fallback;
-    return String(p, next);
-}
-
-String LangInfoOr(nl_item item, const String& fallback) {
-    const char* text = nl_langinfo(item);
-    return text && *text ? String(text) : fallback;
-}
-
-}  // namespace
-
-TFormatSettings TFormatSettings::FromLocale() {
-    EnsureUserLocale();
-    TFormatSettings s;
-    const std::lconv* conv = std::localeconv();
-    if (conv && conv->thousands_sep && *conv->thousands_sep)
-        s.ThousandSeparator = conv->thousands_sep;
-    if (conv && conv->decimal_point && *conv->decimal_point)
-        s.DecimalSeparator = conv->decimal_point;
-    s.DateSeparator = SeparatorOf(nl_langinfo(D_FMT), "/");
-    s.TimeSeparator = SeparatorOf(nl_langinfo(T_FMT), ":");
-    static const char* const englishShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    static const char* const englishLongMonths[12] = {
-        "January", "February", "March",     "April",   "May",      "June",
-        "July",    "August",   "September", "October", "November", "December"};
-    static const char* const englishShortDays[7] = {"Sun", "Mon", "Tue", "Wed",
-                                                    "Thu", "Fri", "Sat"};
-    static const char* const englishLongDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                   "Thursday", "Friday", "Saturday"};
-    for (int i = 0; i < 12; ++i) {
-        s.ShortMonthNames[i] = LangInfoOr(ABMON_1 + i, englishShortMonths[i]);
-        s.LongMonthNames[i] = LangInfoOr(MON_1 + i, englishLongMonths[i]);
-    }
-    for (int i = 0; i < 7; ++i) {
-        s.ShortDayNames[i] = LangInfoOr(ABDAY_1 + i, englishShortDays[i]);
-        s.LongDayNames[i] = LangInfoOr(DAY_1 + i, englishLongDays[i]);
-    }
-    s.TimeAMString = LangInfoOr(AM_STR, "AM");
-    s.TimePMString = LangInfoOr(PM_STR, "PM");
-    return s;
-}
 
 TFormatSettings& FormatSettings() {
     static TFormatSettings settings = TFormatSettings::FromLocale();

@@ -1,0 +1,15 @@
+# The 32-bit Windows build, made with cmake/toolchains/i686-w64-mingw32.cmake and tested under
+# Wine. It has no Qt, so neither the Qt widget set nor what needs it; no FUSE, blkid, benchmarks,
+# fuzzing or Debian packaging. What it builds is listed in platform/windows.cmake (the class
+# library) and tests/windows.cmake (the suites that run under Wine).
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+    message(FATAL_ERROR "the Windows build is 32-bit: use cmake/toolchains/i686-w64-mingw32.cmake")
+endif()
+# The system's headers without their min and max macros, for Windows 7 and later.
+add_compile_definitions(NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+
+add_subdirectory(platform)
+if(LUDRANE_TESTS)
+    enable_testing()
+    add_subdirectory(tests)
+endif()

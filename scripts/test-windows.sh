@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the 32-bit Windows programs into build-win (BUILD_DIR selects another folder) and runs
+# their tests under Wine on a virtual X display. The Wine prefix lives in the build folder and is
+# made once; nothing touches ~/.wine. Arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build-win}
+scripts/check-build-folder.sh "$build" scripts/test-windows.sh
+LUDRANE_WITH_WINDOWS=1 scripts/install-deps.sh
+# Wine needs an X display for the window tests; one of our own unless one is given.
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-w64-mingw32.cmake \
+    -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+export WINEPREFIX="$(realpath -m "$build")/wine-prefix" WINEDEBUG=-all
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "test-windows: making the Wine prefix $WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+fi
+status=0
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || status=$?
+wineserver -k 2>/dev/null || true  # the prefix's server, so that xvfb-run can end
+exit $status
