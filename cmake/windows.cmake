@@ -8,7 +8,15 @@ endif()
 # The system's headers without their min and max macros, for Windows 7 and later.
 add_compile_definitions(NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 
+# The directory's modules and programs link the compiler's run-time as DLLs instead of the tool
+# chain's static copies (see package/windows.cmake).
+macro(ludrane_shared_runtime)
+    set(CMAKE_EXE_LINKER_FLAGS "")
+    set(CMAKE_SHARED_LINKER_FLAGS "")
+endmacro()
+
 add_subdirectory(platform)
+add_subdirectory(package)
 if(LUDRANE_TESTS)
     enable_testing()
     add_subdirectory(tests)

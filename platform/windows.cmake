@@ -4,3 +4,10 @@
 target_link_libraries(platform_base PUBLIC kernel32 user32)
 platform_area(platform_classes classes)
 target_link_libraries(platform_classes PUBLIC platform_base)
+# The package machinery, with the Windows module loader and resource reader. The published
+# properties of the standard controls (stdprops.cpp) need the controls.
+if(NOT TARGET platform_ctl)
+    list(APPEND LUDRANE_LINUX_ONLY_SOURCES packages/stdprops.cpp)
+endif()
+platform_area(platform_packages packages)
+target_link_libraries(platform_packages PUBLIC platform_classes)

@@ -49,3 +49,4 @@ endfunction()
 # Win32 kernel and run-time (win32/).
 file(GLOB classes_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/classes/*.cpp)
 ludrane_windows_suite(classes SOURCES ${classes_tests} LINK platform_classes platform_base)
+add_subdirectory(package/win32)
