@@ -28,6 +28,7 @@
 #include "Ludrane.h"
 #include "controls/comctrls.h"
 #include "controls/messages.h"
+#include "controls/qt/qtcontrols.h"
 #include "kernel/drives.h"
 #include "measure.h"
 
@@ -86,14 +87,14 @@ class Bench {
         FWindow.resize(withList ? 1000 : 400, 700);
         if (withList) {
             FList = std::make_unique<host::TListView>(nullptr);
-            FList->SetParentWidget(&FWindow);
+            host::qt::SetParentWidget(FList.get(), &FWindow);
             FList->SetBounds(400, 0, 600, 700);
             FList->AddColumn("Name", 250);
             FList->AddColumn("Size", 120, host::TAlignment::taRightJustify);
             FList->AddColumn("Date", 180);
         }
         FTree = std::make_unique<Ludrane::TSorvane>(nullptr);
-        FTree->SetParentWidget(&FWindow);
+        host::qt::SetParentWidget(FTree.get(), &FWindow);
         FTree->SetBounds(0, 0, 400, 700);
         FWindow.show();
         if (!QTest::qWaitForWindowExposed(&FWindow)) std::fprintf(stderr, "window not exposed\n");
@@ -121,7 +122,7 @@ class Bench {
         Settle();
         int x = 0, y = 0, width = 0, height = 0;
         if (FTree->NodeRect(node, x, y, width, height)) {
-            QTest::mouseClick(FTree->View()->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QTest::mouseClick(host::qt::ViewOf(FTree.get())->viewport(), Qt::LeftButton, Qt::NoModifier,
                               QPoint(x + std::min(width / 2, 30), y + height / 2));
             Settle();
             if (FTree->CurrentDirectory() == expectedDirectory) {
@@ -148,7 +149,7 @@ class Bench {
 int RunExecute(const std::string& root, const fs::path& workDir) {
     Bench bench(root, workDir, false);
     Ludrane::TSorvane& tree = bench.Tree();
-    PaintCounter paints(tree.View()->viewport());
+    PaintCounter paints(host::qt::ViewOf(&tree)->viewport());
     paints.Reset();
 
     long long residentBefore = bench::ResidentBytes();
@@ -196,7 +197,7 @@ int RunExpand(const std::string& root, const fs::path& workDir) {
     }
     big->Parent()->Expand(false);  // Big's row on screen
     Settle();
-    PaintCounter paints(tree.View()->viewport());
+    PaintCounter paints(host::qt::ViewOf(&tree)->viewport());
     const int nodesBefore = tree.Items()->Count();
 
     bench::Timing timing;
@@ -240,7 +241,7 @@ int RunChain(const std::string& root, const fs::path& workDir) {
     }
     chain->Parent()->Expand(false);
     Settle();
-    PaintCounter paints(tree.View()->viewport());
+    PaintCounter paints(host::qt::ViewOf(&tree)->viewport());
     const int nodesBefore = tree.Items()->Count();
 
     bench::Timing timing;
@@ -299,7 +300,7 @@ int RunListFiles(const std::string& root, const fs::path& workDir) {
     if (!PrepareManyFolder(bench)) return 1;
     host::TListView& list = bench.List();
     tree.SetListView(&list);
-    PaintCounter paints(list.View()->viewport());
+    PaintCounter paints(host::qt::ViewOf(&list)->viewport());
     Settle();
     paints.Reset();
 

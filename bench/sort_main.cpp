@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/comctrls.h"
+#include "controls/qt/qtcontrols.h"
 #include "measure.h"
 #include "rtl/strings.h"
 
@@ -65,9 +66,9 @@ int main(int, char** argv) {
     host::TListView list(nullptr);
     list.AddColumn("Name", 200);
     list.AddColumn("Size", 100);
-    list.Widget()->resize(640, 480);
-    list.Widget()->show();
-    if (!QTest::qWaitForWindowExposed(list.Widget())) return 1;
+    host::qt::WidgetOf(&list)->resize(640, 480);
+    host::qt::WidgetOf(&list)->show();
+    if (!QTest::qWaitForWindowExposed(host::qt::WidgetOf(&list))) return 1;
 
     std::vector<double> alpha, custom, plain;
     for (int run = 0; run < Runs; ++run) {
@@ -80,7 +81,8 @@ int main(int, char** argv) {
             item->SubItems().Add(row.Size);
         }
         items->EndUpdate();
-        list.View()->setCurrentIndex(list.View()->model()->index(Rows / 2, 0, {}));
+        host::qt::ViewOf(&list)->setCurrentIndex(
+            host::qt::ViewOf(&list)->model()->index(Rows / 2, 0, {}));
         QCoreApplication::processEvents();
 
         bench::Stopwatch byCaption;

@@ -5,11 +5,12 @@
 #include <QTreeView>
 
 #include "controls/comctrls.h"
+#include "controls/qt/qtcontrols.h"
 
 namespace explorer {
 
 ColumnWidths::ColumnWidths(host::TListView& list, QObject* parent) : QObject(parent), FList(list) {
-    connect(FList.View()->header(), &QHeaderView::sectionResized, this,
+    connect(host::qt::ViewOf(&FList)->header(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) { SectionResized(column, width); });
 }
 

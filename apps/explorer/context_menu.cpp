@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include "Ludrane.h"
+#include "controls/qt/qtcontrols.h"
 #include "kernel/paths.h"
 #include "tree_state.h"
 
@@ -49,22 +50,22 @@ FileActions::FileActions(Ludrane::TSorvane& tree, host::TListView& list,
       FList(list),
       FEnterSelected(std::move(enterSelected)),
       FRefresh(std::move(refresh)) {
-    QTreeView* listView = FList.View();
+    QTreeView* listView = host::qt::ViewOf(&FList);
     // activated: a double click, or Enter on the current row.
     connect(listView, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { OpenFile(index.row()); });
     listView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(listView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = FList.View()->indexAt(pos);
+        const QModelIndex index = host::qt::ViewOf(&FList)->indexAt(pos);
         if (index.isValid() && index.row() < FList.Items()->Count()) {
-            PopUpAt(FileMenu(index.row()), FList.View()->viewport()->mapToGlobal(pos));
+            PopUpAt(FileMenu(index.row()), host::qt::ViewOf(&FList)->viewport()->mapToGlobal(pos));
         }
     });
-    QTreeView* treeView = FTree.View();
+    QTreeView* treeView = host::qt::ViewOf(&FTree);
     treeView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (host::TTreeNode* node = NodeAt(pos)) {
-            PopUpAt(FolderMenu(node), FTree.View()->viewport()->mapToGlobal(pos));
+            PopUpAt(FolderMenu(node), host::qt::ViewOf(&FTree)->viewport()->mapToGlobal(pos));
         }
     });
 }
@@ -95,7 +96,7 @@ bool FileActions::OpenFile(int row) {
 }
 
 QMenu* FileActions::FolderMenu(host::TTreeNode* node) {
-    auto* menu = new QMenu(FTree.View());
+    auto* menu = new QMenu(host::qt::ViewOf(&FTree));
     // Opening a folder makes it current and lists it, as a click does.
     menu->addAction("&Open", this, [this, path = PathOf(node)] {
         host::TTreeNode* target = FindNearest(FTree, path);
@@ -109,7 +110,7 @@ QMenu* FileActions::FolderMenu(host::TTreeNode* node) {
 }
 
 QMenu* FileActions::FileMenu(int row) {
-    auto* menu = new QMenu(FList.View());
+    auto* menu = new QMenu(host::qt::ViewOf(&FList));
     const auto paths = FilePaths(row);
     QAction* open = menu->addAction("&Open", this, [this, row] { OpenFile(row); });
     open->setEnabled(paths.has_value());

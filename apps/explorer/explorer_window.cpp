@@ -17,6 +17,7 @@
 #include "column_widths.h"
 #include "context_menu.h"
 #include "controls/forms.h"
+#include "controls/qt/qtcontrols.h"
 #include "date_mask.h"
 #include "folder_watch.h"
 #include "list_placeholder.h"
@@ -118,26 +119,27 @@ ExplorerWindow::ExplorerWindow(EventLog& log, const TreeFactory& createTree)
     FTree->OnCollapsed = [this](host::TObject*, host::TTreeNode*) { NodesChanged(); };
     FTree->OnChange = [this](host::TObject*, host::TTreeNode* Node) { SelectionChanged(Node); };
     FFollower = new SelectionFollower(
-        FTree->View(), [this] { EnterSelected(); }, this);
-    FList->View()->header()->setStretchLastSection(true);
+        host::qt::ViewOf(FTree), [this] { EnterSelected(); }, this);
+    host::qt::ViewOf(FList)->header()->setStretchLastSection(true);
     // A right-aligned size would touch the date beside it.
     // (The header keeps its own style, which leaves room for the sort arrow.)
-    FList->View()->setStyleSheet("QTreeView::item { padding-left: 5px; padding-right: 8px; }");
-    FPlaceholder = new ListPlaceholder(FList->View());
+    host::qt::ViewOf(FList)->setStyleSheet(
+        "QTreeView::item { padding-left: 5px; padding-right: 8px; }");
+    FPlaceholder = new ListPlaceholder(host::qt::ViewOf(FList));
     FList->OnColumnClick = [this](host::TObject*, int ColumnIndex) { SortByColumn(ColumnIndex); };
     FList->OnCompare = [this](host::TObject*, host::TListItem* Item1, host::TListItem* Item2, int,
                               int& Compare) { Compare = FSorter.Compare(Item1, Item2); };
     SyncColumns();
     // Scrolling moves the visible nodes as well.
-    for (QScrollBar* bar :
-         {FTree->View()->verticalScrollBar(), FTree->View()->horizontalScrollBar()}) {
+    for (QScrollBar* bar : {host::qt::ViewOf(FTree)->verticalScrollBar(),
+                            host::qt::ViewOf(FTree)->horizontalScrollBar()}) {
         connect(bar, &QScrollBar::valueChanged, this, [this] { NodesChanged(); });
     }
 
-    FTree->SetParentWidget(FSplitter);
-    FList->SetParentWidget(FSplitter);
-    FSplitter->addWidget(FTree->Widget());
-    FSplitter->addWidget(FList->Widget());
+    host::qt::SetParentWidget(FTree, FSplitter);
+    host::qt::SetParentWidget(FList, FSplitter);
+    FSplitter->addWidget(host::qt::WidgetOf(FTree));
+    FSplitter->addWidget(host::qt::WidgetOf(FList));
     FSplitter->setStretchFactor(0, 2);
     FSplitter->setStretchFactor(1, 3);
     FSplitter->setSizes({360, 600});
@@ -343,7 +345,7 @@ QString ExplorerWindow::StatusText() const {
 }
 
 QString ExplorerWindow::ListMessage() const {
-    return FPlaceholder->isVisibleTo(FList->View()) ? FPlaceholder->text() : QString();
+    return FPlaceholder->isVisibleTo(host::qt::ViewOf(FList)) ? FPlaceholder->text() : QString();
 }
 
 void ExplorerWindow::EnterSelected() {
@@ -381,8 +383,8 @@ void ExplorerWindow::Relist() {
     // The tree lists its selected node: the folder last entered is selected for the listing
     // and the user's selection put back, with the tree scrolled as it was.
     host::TTreeNode* selected = FTree->Selected();
-    QScrollBar* vertical = FTree->View()->verticalScrollBar();
-    QScrollBar* horizontal = FTree->View()->horizontalScrollBar();
+    QScrollBar* vertical = host::qt::ViewOf(FTree)->verticalScrollBar();
+    QScrollBar* horizontal = host::qt::ViewOf(FTree)->horizontalScrollBar();
     const int top = vertical->value(), left = horizontal->value();
     bool failed = false;
     {
@@ -463,7 +465,7 @@ void ExplorerWindow::ListingDone() {
 }
 
 void ExplorerWindow::SizeColumns() {
-    QTreeView* view = FList->View();
+    QTreeView* view = host::qt::ViewOf(FList);
     // The last column takes the rest of the width; the others fit their texts, and an empty
     // list keeps them at their usual widths.
     for (int i = 0; i + 1 < FList->ColumnCount(); ++i) {
@@ -478,7 +480,7 @@ void ExplorerWindow::SizeColumns() {
 
 void ExplorerWindow::LogColumnHeaders() {
     if (!FLog.IsOpen()) return;
-    QHeaderView* header = FList->View()->header();
+    QHeaderView* header = host::qt::ViewOf(FList)->header();
     for (int i = 0; i < FList->ColumnCount(); ++i) {
         // On the screen, where a pointer clicks it.
         const QPoint at =

@@ -17,6 +17,7 @@
 #include "command_line.h"
 #include "component_module.h"
 #include "controls/forms.h"
+#include "controls/qt/qtcontrols.h"
 #include "display_check.h"
 #include "event_log.h"
 #include "explorer_window.h"
@@ -125,7 +126,7 @@ int RunWindow(explorer::ExplorerWindow& window, const explorer::CommandLine& opt
         if (geometry && !geometry->Write()) Complain("cannot write " + options.GeometryFile);
     };
     double executeMs = 0;
-    explorer::FirstPaintProbe firstPaint(window.Tree()->View()->viewport(), [&] {
+    explorer::FirstPaintProbe firstPaint(host::qt::ViewOf(window.Tree())->viewport(), [&] {
         const double startupMs = Milliseconds(sinceStart);
         log.Write({"Timing", "FirstPaint", Format(startupMs), "Execute", Format(executeMs)});
         if (options.Timing) {
@@ -142,7 +143,8 @@ int RunWindow(explorer::ExplorerWindow& window, const explorer::CommandLine& opt
     // Moving or resizing the window (or the splitter) moves the nodes on the screen too.
     std::optional<explorer::PlacementWatch> placement;
     if (geometry)
-        placement.emplace(window, *window.Tree()->View()->viewport(), window.OnNodesChanged);
+        placement.emplace(window, *host::qt::ViewOf(window.Tree())->viewport(),
+                          window.OnNodesChanged);
 
     window.show();
     QElapsedTimer executeClock;

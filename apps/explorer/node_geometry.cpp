@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Ludrane.h"
+#include "controls/qt/qtcontrols.h"
 
 namespace explorer {
 
@@ -24,9 +25,9 @@ void WriteVisible(std::ostream& out, const Ludrane::TSorvane& tree, host::TTreeN
     for (; node; node = node->getNextSibling()) {
         int x = 0, y = 0, width = 0, height = 0;
         if (tree.NodeRect(node, x, y, width, height)) {
-            QWidget* viewport = tree.View()->viewport();
+            QWidget* viewport = host::qt::ViewOf(&tree)->viewport();
             const QPoint topLeft = viewport->mapToGlobal(QPoint(x, y));
-            const int indentation = tree.View()->indentation();
+            const int indentation = host::qt::ViewOf(&tree)->indentation();
             const QPoint button =
                 viewport->mapToGlobal(QPoint(x - indentation / 2, y + height / 2));
             out << "Node\t" << node->Level() << '\t' << topLeft.x() << '\t' << topLeft.y() << '\t'

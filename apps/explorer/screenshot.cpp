@@ -7,6 +7,7 @@
 #include <QTreeView>
 #include <cstdio>
 
+#include "controls/qt/qtcontrols.h"
 #include "explorer_window.h"
 #include "scripted_click.h"
 
@@ -47,7 +48,7 @@ int TakeScreenshot(ExplorerWindow& window, const std::string& fileName) {
             std::fprintf(stderr, "ludrane-explorer: drive %s has no folders to click\n",
                          drive->Text().c_str());
         } else {
-            tree->View()->scrollToTop();
+            host::qt::ViewOf(tree)->scrollToTop();
             Settle(20);
             if (!ClickNode(*tree, folder)) {
                 std::fprintf(stderr, "ludrane-explorer: the folder %s is not on screen\n",

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "Ludrane.h"
+#include "controls/qt/qtcontrols.h"
 
 namespace explorer {
 
@@ -24,7 +25,7 @@ void SendMouse(QWindow* window, QEvent::Type type, QPoint windowPos, QPoint glob
 bool ClickNode(Ludrane::TSorvane& tree, host::TTreeNode* node) {
     int x = 0, y = 0, width = 0, height = 0;
     if (!node || !tree.NodeRect(node, x, y, width, height)) return false;
-    QWidget* viewport = tree.View()->viewport();
+    QWidget* viewport = host::qt::ViewOf(&tree)->viewport();
     QWidget* topLevel = viewport->window();
     QWindow* window = topLevel->windowHandle();
     if (!window) return false;

@@ -6,6 +6,7 @@
 #include <QTreeView>
 
 #include "Ludrane.h"
+#include "controls/qt/qtcontrols.h"
 
 namespace explorer {
 
@@ -98,7 +99,7 @@ TreeState CaptureTreeState(const Ludrane::TSorvane& tree, const host::TListView&
     TreeState state;
     CollectExpanded(tree.Items()->GetFirstNode(), state.Expanded);
     state.Selected = PathOf(tree.Selected());
-    state.TreeScroll = tree.View()->verticalScrollBar()->value();
+    state.TreeScroll = host::qt::ViewOf(&tree)->verticalScrollBar()->value();
     state.List = CaptureListPlace(list);
     return state;
 }
@@ -113,7 +114,7 @@ host::TTreeNode* RestoreTree(Ludrane::TSorvane& tree, const TreeState& state) {
         selected = OpenTo(tree, state.Selected);
         tree.SetSelected(selected);
     }
-    ScrollTo(*tree.View(), state.TreeScroll);
+    ScrollTo(*host::qt::ViewOf(&tree), state.TreeScroll);
     return selected;
 }
 
@@ -129,7 +130,7 @@ bool ReopenFolder(Ludrane::TSorvane& tree, const std::string& drivePath,
 ListPlace CaptureListPlace(const host::TListView& list) {
     ListPlace place;
     if (host::TListItem* row = list.Selected()) place.Row = row->Caption();
-    place.Scroll = list.View()->verticalScrollBar()->value();
+    place.Scroll = host::qt::ViewOf(&list)->verticalScrollBar()->value();
     return place;
 }
 
@@ -142,7 +143,7 @@ int RowOfCaption(const host::TListView& list, const std::string& caption) {
 }
 
 void RestoreListPlace(host::TListView& list, const ListPlace& place) {
-    QTreeView* view = list.View();
+    QTreeView* view = host::qt::ViewOf(&list);
     const int row = place.Row.empty() ? -1 : RowOfCaption(list, place.Row);
     if (row >= 0) {
         view->selectionModel()->setCurrentIndex(

@@ -16,6 +16,7 @@
 
 #include "Ludrane.h"
 #include "controls/forms.h"
+#include "controls/qt/qtcontrols.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct EventPrinter {
 bool Click(Ludrane::TSorvane& tree, host::TTreeNode* node) {
     int x = 0, y = 0, width = 0, height = 0;
     if (!node || !tree.NodeRect(node, x, y, width, height)) return false;
-    QWidget* viewport = tree.View()->viewport();
+    QWidget* viewport = host::qt::ViewOf(&tree)->viewport();
     QWidget* form = viewport->window();
     const QPoint inViewport(x + std::min(width / 2, 12), y + height / 2);
     const QPoint local = viewport->mapTo(form, inViewport);
@@ -66,10 +67,10 @@ int main(int argc, char** argv) {
     auto* list = new host::TListView(&owner);
     list->SetViewStyle(host::TViewStyle::vsReport);
     list->AddColumn("Name", 240);
-    tree->SetParentWidget(&form);
-    list->SetParentWidget(&form);
-    layout->addWidget(tree->Widget());
-    layout->addWidget(list->Widget());
+    host::qt::SetParentWidget(tree, &form);
+    host::qt::SetParentWidget(list, &form);
+    layout->addWidget(host::qt::WidgetOf(tree));
+    layout->addWidget(host::qt::WidgetOf(list));
 
     EventPrinter printer{tree};
     tree->SetListView(list);

@@ -1,6 +1,6 @@
 #pragma once
-// The tree view and the list view. Nodes and rows are the library's own objects, presented to a
-// QTreeView through item models; an update lock (BeginUpdate/EndUpdate, nested) batches every
+// The tree view and the list view. Nodes and rows are the library's own objects, shown by the
+// widget set's native views; an update lock (BeginUpdate/EndUpdate, nested) batches every
 // change so that the view repaints once when the last lock is released.
 #include <cstdint>
 #include <memory>
@@ -9,16 +9,18 @@
 #include "classes/stringlist.h"
 #include "controls/controls.h"
 
-class QTreeView;
-
 namespace host {
 
 class TImageList;
 class TTreeNodes;
 class TCustomTreeView;
-class TTreeModel;  // private to the library
-class TListModel;  // private to the library
-class TRowOrder;   // private to the library
+class TRowOrder;  // private to the library
+namespace widgetset {
+class TTreeWindow;  // private to the library
+class TListWindow;
+class TTreeViewEvents;
+class TListViewEvents;
+}  // namespace widgetset
 
 class TTreeNode {
   public:
@@ -30,8 +32,8 @@ class TTreeNode {
     void SetSelectedIndex(int index);
 
     TTreeNode* Parent() const { return FParent; }
-    int Level() const;  // 0 at the top
-    int Index() const;  // position among its siblings
+    int Level() const;                    // 0 at the top
+    int Index() const { return FIndex; }  // position among its siblings
     int Count() const { return static_cast<int>(FChildren.size()); }
     TTreeNode* Item(int index) const;
     bool HasChildren() const { return !FChildren.empty(); }
@@ -54,8 +56,8 @@ class TTreeNode {
 
   private:
     friend class TTreeNodes;
-    friend class TTreeModel;
     friend class TCustomTreeView;
+    friend class widgetset::TTreeViewEvents;
     TTreeNode(TTreeNodes* owner, TTreeNode* parent, String text);
     std::vector<std::unique_ptr<TTreeNode>>& Siblings() const;
 
@@ -63,7 +65,8 @@ class TTreeNode {
     TTreeNodes* FOwner;
     TTreeNode* FParent;
     std::vector<std::unique_ptr<TTreeNode>> FChildren;
-    int32_t FIndex = 0;  // position in the parent's list, kept current
+    void* FWindowData = nullptr;  // the widget set's own
+    int32_t FIndex = 0;           // position in the parent's list, kept current
     int16_t FImageIndex = 0;
     int16_t FSelectedIndex = 0;
     bool FExpanded = false;
@@ -97,11 +100,11 @@ class TTreeNodes {
 
   private:
     friend class TTreeNode;
-    friend class TTreeModel;
     friend class TCustomTreeView;
+    friend class widgetset::TTreeViewEvents;
     // Removes Count children of Parent (the top level when none) from First on.
     void RemoveRange(TTreeNode* Parent, int First, int Count);
-    TTreeModel* Model() const;
+    widgetset::TTreeWindow* Window() const;
 
     TCustomTreeView* FOwner;
     std::vector<std::unique_ptr<TTreeNode>> FRoots;
@@ -123,9 +126,9 @@ class TCustomTreeView : public TWinControl {
     void SetSelected(TTreeNode* node);  // none clears the selection
     TImageList* Images() const { return FImages; }
     void SetImages(TImageList* images);  // watched for its destruction
-    QTreeView* View() const { return FView; }
-    // Viewport rectangle of a node's row (for tests and drag code); empty when not visible.
+    // Client rectangle of a node's row (for tests and drag code); empty when not visible.
     bool NodeRect(TTreeNode* node, int& x, int& y, int& width, int& height) const;
+    TTreeNode* GetNodeAt(int X, int Y) const;  // the node whose row holds the point, or none
 
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v);  // editable captions (F2, or a click on the selected node)
@@ -147,7 +150,7 @@ class TCustomTreeView : public TWinControl {
   protected:
     // Called once a node has expanded, by the user or by code; raises OnExpanded. By code it
     // runs inside the call (a failure reaches the caller); for the user's clicks and keys it
-    // runs once Qt has finished handling the event, and a failure goes to
+    // runs once the widget set has finished handling the input, and a failure goes to
     // Application->HandleException.
     virtual void Expand(TTreeNode* Node);
     // Called once a node has collapsed; raises OnCollapsed.
@@ -157,18 +160,18 @@ class TCustomTreeView : public TWinControl {
   private:
     friend class TTreeNode;
     friend class TTreeNodes;
-    friend class TTreeModel;
-    // Raises OnChange; from Qt's side exceptions go to the application.
-    void SelectionChanged(bool fromQt);
+    friend class widgetset::TTreeViewEvents;
+    // Raises OnChange; from the widget set's side exceptions go to the application.
+    void SelectionChanged(bool fromWindow);
     // Expands or collapses by code and raises the hook.
     void ApplyExpanded(TTreeNode* node, bool expanded);
     // Every change of the selection goes through here, so a caller that let handlers run can
     // tell whether they changed it.
     void StoreSelected(TTreeNode* node);
+    bool Live() const;  // the window shows the nodes
 
     std::unique_ptr<TTreeNodes> FItems;
-    TTreeModel* FModel = nullptr;  // owned by the view
-    QTreeView* FView = nullptr;
+    widgetset::TTreeWindow* FTreeWindow = nullptr;  // the control's window, while it has one
     TTreeNode* FSelected = nullptr;
     uint64_t FSelectionChanges = 0;
     TImageList* FImages = nullptr;
@@ -213,7 +216,7 @@ class TListItem {
 
   private:
     friend class TListItems;
-    friend class TListModel;
+    friend class widgetset::TListViewEvents;
     explicit TListItem(TListItems* owner) : FOwner(owner) {}
     // All texts of a row, packed into one block (a row must stay small, and a listing makes
     // hundreds of thousands): [caption length, bytes][length, bytes]... to the block's end,
@@ -248,11 +251,10 @@ class TListItems {
 
   private:
     friend class TListItem;
-    friend class TListModel;
     friend class TListView;
     friend class TRowOrder;
     int IndexOfItem(const TListItem* item) const;
-    TListModel* Model() const;
+    widgetset::TListWindow* Window() const;
 
     TListView* FOwner;
     std::vector<std::unique_ptr<TListItem>> FRows;
@@ -299,7 +301,6 @@ class TListView : public TWinControl {
     TImageList* SmallImages() const { return FSmallImages; }
     void SetSmallImages(TImageList* images);
     TListItem* Selected() const;
-    QTreeView* View() const { return FView; }
 
     // Sorting is stable and keeps the selected row selected. A sort gives up (and returns
     // false, the rows in their old order) when a comparison adds or removes rows or destroys
@@ -325,9 +326,8 @@ class TListView : public TWinControl {
   private:
     friend class TListItems;
     friend class TListItem;
-    friend class TListModel;
     friend class TRowOrder;
-    void ApplyColumn(int index);
+    friend class widgetset::TListViewEvents;
     enum class TSortOutcome { soSorted, soGivenUp, soDestroyed };
     TSortOutcome SortRows(TLVCompare SortProc, intptr_t lParam);
     // A row was added (captionChanged false) or its caption changed: a sorted list moves it.
@@ -336,11 +336,11 @@ class TListView : public TWinControl {
     // Puts the rows in this order of their old indexes.
     void ApplyOrder(const std::vector<uint32_t>& order);
     void ColumnClicked(int column);
+    bool Live() const;  // the window shows the rows
 
     std::unique_ptr<TListItems> FItems;
     std::vector<TListColumn> FColumns;
-    TListModel* FModel = nullptr;  // owned by the view
-    QTreeView* FView = nullptr;
+    widgetset::TListWindow* FListWindow = nullptr;  // the control's window, while it has one
     TViewStyle FViewStyle = TViewStyle::vsReport;
     TImageList* FSmallImages = nullptr;
     TSortType FSortType = TSortType::stNone;

@@ -1,25 +1,27 @@
 #pragma once
-// Controls: each owns one Qt widget. Windowed controls route every event of their widget (and
-// of a scroll area's viewport) through the virtual WndProc as a TMessage; the inherited WndProc
-// hands the event back to Qt's own handling. A WndProc that does not call the inherited one
-// swallows the event. An exception leaving WndProc is caught at that boundary and given to
-// Application->HandleException, and the event is then not handed to Qt.
+// Controls: each owns one native window of the widget set. Windowed controls route every
+// message of their window (and of its client area) through the virtual WndProc as a TMessage;
+// the inherited WndProc hands the message back to the window's own handling. A WndProc that
+// does not call the inherited one swallows the message. An exception leaving WndProc is caught
+// at that boundary and given to Application->HandleException, and the message is then not
+// handed on.
 //
-// A control destroyed while one of its events is being delivered (a handler freeing it) hides
-// its widget at once and leaves the deletion to Qt, after the delivery.
-#include <QPointer>
-#include <QWidget>
+// A control destroyed while one of its messages is being delivered (a handler freeing it)
+// hides its window at once and leaves its destruction to the message loop, after the delivery.
+#include <memory>
 #include <vector>
 
 #include "classes/classes.h"
 #include "controls/messages.h"
 
-class QEvent;
-
 namespace host {
 
 class TWinControl;
 class TMessageRouter;  // private to the library
+namespace widgetset {
+class TWindow;  // private to the library
+class TControlEvents;
+}  // namespace widgetset
 
 class TControl : public TComponent {
   public:
@@ -44,30 +46,34 @@ class TControl : public TComponent {
     TWinControl* Parent() const { return FParent; }
     virtual void SetParent(TWinControl* parent);
 
-    QWidget* Widget() const { return FWidget; }
+    // The native window, for the widget set; none for a control without a window of its own.
+    widgetset::TWindow* Window() const { return FWindow.get(); }
 
     // Every message of the control. A control without a window of its own handles none.
     virtual void WndProc(TMessage& Message);
-    // Sends a message straight to the control: it passes through WndProc as one from Qt would
-    // (a handler may destroy the control meanwhile) and its result is returned. No Qt event
-    // stands behind it, so the inherited WndProc has nothing to hand on; an exception reaches
-    // the caller.
+    // Sends a message straight to the control: it passes through WndProc as one from the window
+    // would (a handler may destroy the control meanwhile) and its result is returned. No
+    // window's message stands behind it, so the inherited WndProc has nothing to hand on; an
+    // exception reaches the caller.
     LRESULT Perform(uint32_t Msg, WPARAM WParam, LPARAM LParam);
 
     const TClassInfo& ClassType() const override;
     static const TClassInfo& StaticClassType();
 
   protected:
-    void AttachWidget(QWidget* widget);  // takes ownership of the widget
-    // Gives up ownership of the widget (the caller deletes it); the control has none after.
-    QWidget* ReleaseWidget();
+    void AttachWindow(std::unique_ptr<widgetset::TWindow> window);
+    // Gives up ownership of the window (the caller destroys it); the control has none after.
+    std::unique_ptr<widgetset::TWindow> ReleaseWindow();
     ~TControl() override;
 
   private:
     friend class TWinControl;
-    void PlaceWidget(QWidget* parent);
+    friend class widgetset::TControlEvents;
+    void PlaceWindow(widgetset::TWindow* parent);
+    // Leaves the parent control's list of children; the control has no parent after.
+    void LeaveParent();
 
-    QPointer<QWidget> FWidget;  // null once Qt has deleted it with a plain parent widget
+    std::unique_ptr<widgetset::TWindow> FWindow;
     TWinControl* FParent = nullptr;
     String FHint;
     bool FVisible = true;  // a child shows with its parent; a form shows on Show
@@ -77,12 +83,10 @@ class TWinControl : public TControl {
   public:
     explicit TWinControl(TComponent* AOwner);
 
-    // Places the control's widget inside a plain Qt widget (layouts are the caller's).
-    void SetParentWidget(QWidget* parent);
     bool Focused() const;
     void SetFocus();
 
-    // Every message of the control; the inherited body hands it back to Qt.
+    // Every message of the control; the inherited body hands it back to the window.
     void WndProc(TMessage& Message) override;
 
     int ControlCount() const { return static_cast<int>(FControls.size()); }
@@ -92,19 +96,18 @@ class TWinControl : public TControl {
     static const TClassInfo& StaticClassType();
 
   protected:
-    // Routes the events of these widgets through WndProc (the widget itself and, for scroll
-    // areas, the viewport).
-    void RouteEvents(QWidget* widget);
-    TMessageRouter* Router() const { return FRouter; }
-    // Stops delivering events to this control (called first by destructors of subclasses, so
-    // that no event reaches a half-destroyed control).
+    // Routes the messages of the window through WndProc.
+    void StartRouting();
+    const std::shared_ptr<TMessageRouter>& Router() const { return FRouter; }
+    // Stops delivering messages to this control (called first by destructors of subclasses, so
+    // that none reaches a half-destroyed control).
     void StopRouting();
     ~TWinControl() override;
 
   private:
     friend class TControl;
-    friend class TMessageRouter;
-    TMessageRouter* FRouter = nullptr;
+    friend class widgetset::TControlEvents;
+    std::shared_ptr<TMessageRouter> FRouter;
     std::vector<TControl*> FControls;  // controls whose parent this is
 };
 

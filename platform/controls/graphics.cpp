@@ -1,225 +1,48 @@
 #include "controls/graphics.h"
 
-#include <sys/stat.h>
-
-#include <QImage>
-#include <QPainter>
-#include <QPixmap>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <memory>
-
 #include "classes/typinfo.h"
-#include "kernel/drive_wait.h"
-#include "kernel/drives.h"
-#include "kernel/paths.h"
+#include "controls/widgetset.h"
 
 namespace host {
 
-namespace {
-
-// Drive paths (C:\dir\file.bmp, dir\file.bmp) go through the drive table; a plain name is a
-// host path, relative names against the process's working directory, which ChDir keeps in
-// step with the current directory.
-String HostFileName(const String& fileName) {
-    bool drivePath = fileName.size() >= 2 && fileName[1] == ':';
-    if (drivePath || fileName.find('\\') != String::npos) {
-        if (auto resolved = ResolveDrivePath(fileName)) return resolved->Path;
-    }
-    return fileName;
-}
-
-[[noreturn]] void RaiseOpenError(const String& fileName, int error) {
-    throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
-}
-
-// Reads the file into bytes; 0 or an errno value.
-int ReadHostFile(const String& fileName, QByteArray& bytes) {
-    String path = HostFileName(fileName);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return errno;
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return errno ? errno : EACCES;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return errno ? errno : EIO;
-    bytes = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-    return 0;
-}
-
-// The drive a file name lies on: a drive path's own, else the current directory's; none when
-// it lies on no drive.
-const TDriveEntry* DriveOfFile(const String& fileName) {
-    const bool drivePath = fileName.size() >= 2 && fileName[1] == ':';
-    const String where = drivePath ? fileName : CurrentDirectoryPath();
-    return where.size() >= 2 && where[1] == ':' ? FindDrive(where[0]) : nullptr;
-}
-
-uint32_t ReadLE(const QByteArray& bytes, qsizetype at, int size) {
-    uint32_t v = 0;
-    for (int i = size - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return v;
-}
-
-// One channel of a pixel through its bit mask, scaled to 0..255; `missing` without a mask.
-int Channel(uint32_t pixel, uint32_t mask, int missing) {
-    if (!mask) return missing;
-    int shift = 0;
-    while (!((mask >> shift) & 1u)) ++shift;
-    const uint64_t max = mask >> shift;
-    return static_cast<int>((static_cast<uint64_t>((pixel & mask) >> shift) * 255 + max / 2) / max);
-}
-
-// A 32-bit bitmap with its alpha channel, as image lists draw them: bit fields with an alpha
-// mask (the version 4 and 5 headers), or plain 32-bit pixels whose fourth byte is alpha unless
-// every pixel leaves it 0. Other depths are not read here (false); a damaged 32-bit file gives
-// a null image.
-bool ReadBitmap32(const QByteArray& bytes, QImage& image) {
-    constexpr qsizetype FileHeader = 14;
-    constexpr uint32_t BI_RGB = 0, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
-    if (bytes.size() < FileHeader + 40 || bytes[0] != 'B' || bytes[1] != 'M') return false;
-    constexpr uint32_t CoreHeader = 12;  // the oldest layout, with 16-bit sizes
-    const uint32_t infoSize = ReadLE(bytes, 14, 4);
-    image = QImage();
-    // No layout has a header between the core one and the 40-byte one: the file is damaged,
-    // whatever its other bytes say.
-    if (infoSize != CoreHeader && infoSize < 40) return true;
-    if (infoSize == CoreHeader || ReadLE(bytes, 28, 2) != 32) return false;
-    const qsizetype infoEnd = FileHeader + static_cast<qsizetype>(infoSize);
-    const int32_t width = static_cast<int32_t>(ReadLE(bytes, 18, 4));
-    const int32_t rawHeight = static_cast<int32_t>(ReadLE(bytes, 22, 4));
-    const uint32_t compression = ReadLE(bytes, 30, 4);
-    const uint32_t offset = ReadLE(bytes, 10, 4);
-    constexpr int32_t Largest = 1 << 14;
-    if (infoEnd > bytes.size() || width <= 0 || width > Largest || rawHeight == 0 ||
-        rawHeight < -Largest || rawHeight > Largest)
-        return true;
-    const bool topDown = rawHeight < 0;
-    const int32_t height = topDown ? -rawHeight : rawHeight;
-
-    uint32_t masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};  // r g b a
-    bool alphaUnlessAllZero = compression == BI_RGB;
-    if (compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) {
-        // The masks sit inside a larger header, else right after the plain one.
-        const int count = compression == BI_ALPHABITFIELDS || infoSize >= 56 ? 4 : 3;
-        const qsizetype at = 54;
-        if (at + 4 * count > bytes.size()) return true;
-        for (int i = 0; i < 4; ++i) masks[i] = i < count ? ReadLE(bytes, at + 4 * i, 4) : 0;
-    } else if (compression != BI_RGB) {
-        return true;
-    }
-    const qsizetype rowBytes = static_cast<qsizetype>(width) * 4;
-    if (offset < static_cast<uint32_t>(infoEnd) ||
-        static_cast<qsizetype>(offset) + rowBytes * height > bytes.size())
-        return true;
-
-    QImage decoded(width, height, QImage::Format_ARGB32);
-    bool anyAlpha = false;
-    for (int32_t y = 0; y < height; ++y) {
-        const qsizetype row = offset + rowBytes * (topDown ? y : height - 1 - y);
-        auto* line = reinterpret_cast<QRgb*>(decoded.scanLine(y));
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t pixel = ReadLE(bytes, row + 4 * x, 4);
-            const int alpha = Channel(pixel, masks[3], 255);
-            anyAlpha |= alpha != 0;
-            line[x] = qRgba(Channel(pixel, masks[0], 0), Channel(pixel, masks[1], 0),
-                            Channel(pixel, masks[2], 0), alpha);
-        }
-    }
-    if (!masks[3] || (alphaUnlessAllZero && !anyAlpha))
-        decoded = decoded.convertToFormat(QImage::Format_RGB32);
-    image = std::move(decoded);
-    return true;
-}
-
-QByteArray ReadWholeFile(const String& fileName) {
-    QByteArray bytes;
-    const TDriveEntry* drive = DriveOfFile(fileName);
-    int error = 0;
-    if (!drive || !DriveMayHang(*drive)) {
-        error = ReadHostFile(fileName, bytes);
-    } else {
-        // A file on a drive whose server may not answer is read within the drive's bound.
-        struct TAnswer {
-            QByteArray Bytes;
-            int Error = 0;
-        };
-        auto answer = std::make_shared<TAnswer>();
-        if (!RunOnDrive(*drive, [answer, fileName] {
-                answer->Error = ReadHostFile(fileName, answer->Bytes);
-            }))
-            error = ETIMEDOUT;
-        else
-            error = answer->Error;
-        if (!error) bytes = std::move(answer->Bytes);
-    }
-    if (error) RaiseOpenError(fileName, error);
-    return bytes;
-}
-
-}  // namespace
-
-TBitmap::TBitmap() : FImage(std::make_unique<QImage>()) {}
+TBitmap::TBitmap() : FPicture(widgetset::CreatePicture()) {}
 TBitmap::~TBitmap() = default;
 
 void TBitmap::LoadFromFile(const String& FileName) {
-    QByteArray bytes = ReadWholeFile(FileName);
-    QImage image;
-    if (!ReadBitmap32(bytes, image)) image.loadFromData(bytes, "BMP");
-    if (image.isNull()) throw EInvalidGraphic("Bitmap image is not valid: \"" + FileName + "\"");
-    *FImage = std::move(image);
+    FPicture = widgetset::LoadBitmapFile(FileName);  // the old picture stays on a failure
 }
 
 int TBitmap::Width() const {
-    return FImage->width();
+    return FPicture->Width();
 }
 int TBitmap::Height() const {
-    return FImage->height();
+    return FPicture->Height();
 }
 bool TBitmap::Empty() const {
-    return FImage->isNull();
-}
-const QImage& TBitmap::Image() const {
-    return *FImage;
-}
-void TBitmap::SetImage(const QImage& image) {
-    *FImage = image;
+    return FPicture->Empty();
 }
 
 // ---- image list ----
 
-TImageList::TImageList(TComponent* AOwner) : TComponent(AOwner) {}
+TImageList::TImageList(TComponent* AOwner)
+    : TComponent(AOwner), FImages(widgetset::CreateImages(FWidth, FHeight)) {}
 TImageList::~TImageList() = default;
 
 int TImageList::Add(TBitmap* Image, TBitmap* /*Mask*/) {
     if (!Image || Image->Empty()) throw Exception("Failed to add image: the bitmap is empty");
-    const QImage& source = Image->Image();
-    // A picture of another size keeps its top-left corner, pixel for pixel: a wider strip gives
-    // its first image, a smaller picture is padded with transparent pixels.
-    QImage cell(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
-    cell.fill(Qt::transparent);
-    {
-        QPainter painter(&cell);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(0, 0), source, QRect(0, 0, FWidth, FHeight));
-    }
-    FImages.push_back(std::make_unique<QPixmap>(QPixmap::fromImage(cell)));
+    FImages->Add(Image->Picture());
     ++FChangeStamp;
     if (OnChange) OnChange(this);
     return Count() - 1;
 }
 
-const QPixmap& TImageList::Pixmap(int index) const {
-    if (index < 0 || index >= Count())
-        throw Exception("Image index out of bounds (" + std::to_string(index) + ")");
-    return *FImages[static_cast<size_t>(index)];
+int TImageList::Count() const {
+    return FImages->Count();
 }
 
 void TImageList::Clear() {
-    if (FImages.empty()) return;
-    FImages.clear();
+    if (FImages->Count() == 0) return;
+    FImages->Clear();
     ++FChangeStamp;
     if (OnChange) OnChange(this);
 }

@@ -6,10 +6,12 @@
 
 #include "classes/classes.h"
 
-class QImage;
-class QPixmap;
-
 namespace host {
+
+namespace widgetset {
+class TPicture;  // private to the library
+class TImages;
+}  // namespace widgetset
 
 class TBitmap : public TPersistent {
   public:
@@ -22,11 +24,12 @@ class TBitmap : public TPersistent {
     int Width() const;
     int Height() const;
     bool Empty() const;
-    const QImage& Image() const;
-    void SetImage(const QImage& image);
+    // The picture, for the widget set.
+    const widgetset::TPicture& Picture() const { return *FPicture; }
+    widgetset::TPicture& Picture() { return *FPicture; }
 
   private:
-    std::unique_ptr<QImage> FImage;
+    std::unique_ptr<widgetset::TPicture> FPicture;
 };
 
 // Images of one size, 16 by 16 pixels by default.
@@ -39,10 +42,11 @@ class TImageList : public TComponent {
     // No mask: the picture is used as it is. A picture of another size keeps its top-left
     // 16x16 pixels (padded with transparent pixels when smaller). Exception for an empty bitmap.
     int Add(TBitmap* Image, TBitmap* Mask);
-    int Count() const { return static_cast<int>(FImages.size()); }
+    int Count() const;
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
-    const QPixmap& Pixmap(int index) const;
+    // The images, for the widget set.
+    const widgetset::TImages& Images() const { return *FImages; }
     // Raised (after the change) whenever images are added or removed.
     TNotifyEvent OnChange;
     void Clear();
@@ -56,7 +60,7 @@ class TImageList : public TComponent {
     int FWidth = 16;
     int FHeight = 16;
     uint64_t FChangeStamp = 0;
-    std::vector<std::unique_ptr<QPixmap>> FImages;
+    std::unique_ptr<widgetset::TImages> FImages;
 };
 
 }  // namespace host

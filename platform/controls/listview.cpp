@@ -1,11 +1,6 @@
-// The list view: rows of our own shown in report style through a flat item model. The update
-// lock freezes the model exactly as the tree view's does (see treeview.cpp).
-#include <QAbstractItemModel>
-#include <QHeaderView>
-#include <QIcon>
-#include <QPixmap>
-#include <QScopedValueRollback>
-#include <QTreeView>
+// The list view: rows of our own, shown in report style by the widget set's list window
+// (widgetset.h); sorting is ours.
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <numeric>
@@ -14,16 +9,11 @@
 #include "controls/comctrls.h"
 #include "controls/forms.h"
 #include "controls/graphics.h"
-#include "controls/router.h"
-#include "controls/viewfreeze.h"
+#include "controls/widgetset.h"
 
 namespace host {
 
 namespace {
-
-QString ToQString(const char* s, size_t length) {
-    return QString::fromUtf8(s, static_cast<qsizetype>(length));
-}
 
 int32_t ReadInt(const char* p) {
     int32_t v;
@@ -33,17 +23,6 @@ int32_t ReadInt(const char* p) {
 
 void WriteInt(char* p, int32_t v) {
     std::memcpy(p, &v, sizeof v);
-}
-
-Qt::Alignment AlignmentOf(TAlignment a) {
-    switch (a) {
-        case TAlignment::taRightJustify:
-            return Qt::AlignRight | Qt::AlignVCenter;
-        case TAlignment::taCenter:
-            return Qt::AlignHCenter | Qt::AlignVCenter;
-        default:
-            return Qt::AlignLeft | Qt::AlignVCenter;
-    }
 }
 
 // A stable bottom-up merge sort of row indexes. It stays within bounds whatever the
@@ -143,135 +122,19 @@ class TRowOrder {
     bool FGivenUp = false;
 };
 
-class TListModel : public QAbstractItemModel {
-  public:
-    TListModel(TListView* list, QObject* parent) : QAbstractItemModel(parent), FList(list) {}
+// ---- calls from the widget set ----
 
-    bool Live() const { return FList && !FFrozen; }
-    void Detach() {
-        beginResetModel();
-        FList = nullptr;
-        endResetModel();
-    }
-    void Freeze() {
-        if (QTreeView* view = View()) FViewFreeze.Freeze(view);
-        beginResetModel();
-        FFrozen = true;
-        endResetModel();
-    }
-    void Thaw() {
-        beginResetModel();
-        FFrozen = false;
-        endResetModel();
-        if (QTreeView* view = View()) {
-            FViewFreeze.LayOut(view);
-            view->setUpdatesEnabled(true);
-        }
-    }
-    void BeginInsert(int row) { beginInsertRows({}, row, row); }
-    void EndInsert() { endInsertRows(); }
-    void BeginRemove(int first, int last) { beginRemoveRows({}, first, last); }
-    void EndRemove() { endRemoveRows(); }
-    void BeginReset() { beginResetModel(); }
-    void EndReset() { endResetModel(); }
-    void CellChanged(int row, int column, int role) {
-        QModelIndex index = createIndex(row, column);
-        emit dataChanged(index, index, {role});
-    }
-    void ColumnsChanged() {
-        beginResetModel();
-        endResetModel();
-    }
-    // order[new row] = old row. Selection and current row follow their rows.
-    template <class Apply>
-    void Reorder(const std::vector<uint32_t>& order, Apply apply) {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::vector<int> newRowOf(order.size());
-        for (size_t k = 0; k < order.size(); ++k) newRowOf[order[k]] = static_cast<int>(k);
-        const QModelIndexList from = persistentIndexList();
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (const QModelIndex& index : from)
-            to.append(createIndex(newRowOf[static_cast<size_t>(index.row())], index.column()));
-        changePersistentIndexList(from, to);
-        apply();
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    }
-    template <class Apply>
-    void MoveRow(int from, int to, Apply apply) {
-        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-        apply();
-        endMoveRows();
-    }
+namespace widgetset {
 
-    QModelIndex index(int row, int column, const QModelIndex& parent) const override {
-        if (!Live() || parent.isValid() || row < 0 || row >= FList->FItems->Count() || column < 0 ||
-            column >= Columns())
-            return {};
-        return createIndex(row, column);
-    }
-    QModelIndex parent(const QModelIndex&) const override { return {}; }
-    int rowCount(const QModelIndex& parent) const override {
-        return Live() && !parent.isValid() ? FList->FItems->Count() : 0;
-    }
-    int columnCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : Columns();
-    }
-    bool hasChildren(const QModelIndex& parent) const override { return rowCount(parent) > 0; }
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (!FList || orientation != Qt::Horizontal || section < 0 ||
-            section >= FList->ColumnCount())
-            return {};
-        const TListColumn& column = FList->Column(section);
-        if (role == Qt::DisplayRole) return ToQString(column.Caption.data(), column.Caption.size());
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(AlignmentOf(column.Alignment));
-        return {};
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-
-    void ColumnClicked(int section) {
-        if (FList) FList->ColumnClicked(section);
-    }
-
-  private:
-    int Columns() const { return FList ? std::max(1, FList->ColumnCount()) : 1; }
-    QTreeView* View() const { return FList ? FList->FView : nullptr; }
-
-    TListView* FList;
-    bool FFrozen = false;
-    TViewFreeze FViewFreeze;
-};
-
-QVariant TListModel::data(const QModelIndex& index, int role) const {
-    if (!Live() || !index.isValid() || index.row() >= FList->FItems->Count()) return {};
-    const TListItem* item = FList->FItems->Item(index.row());
-    int column = index.column();
-    switch (role) {
-        case Qt::DisplayRole: {
-            size_t length = 0;
-            const char* text =
-                column == 0 ? item->CaptionText(length) : item->SubItemText(column - 1, length);
-            return text ? ToQString(text, length) : QVariant();
-        }
-        case Qt::DecorationRole: {
-            TImageList* images = FList->FSmallImages;
-            if (column != 0 || !images || item->FImageIndex < 0 ||
-                item->FImageIndex >= images->Count())
-                return {};
-            return QIcon(images->Pixmap(item->FImageIndex));
-        }
-        case Qt::TextAlignmentRole:
-            if (column < FList->ColumnCount())
-                return QVariant::fromValue(AlignmentOf(FList->Column(column).Alignment));
-            return {};
-        default:
-            return {};
-    }
+const char* TListViewEvents::CellText(const TListItem* item, int column, size_t& length) {
+    return column == 0 ? item->CaptionText(length) : item->SubItemText(column - 1, length);
 }
+
+void TListViewEvents::ColumnClicked(TListView* list, int column) {
+    list->ColumnClicked(column);
+}
+
+}  // namespace widgetset
 
 // ---- rows ----
 
@@ -328,9 +191,9 @@ int TListItem::TSubItems::Add(const String& s) {
     WriteInt(tail.data(), static_cast<int32_t>(s.size()));
     tail += s;
     item->ReplaceText(static_cast<size_t>(item->FTextBytes), tail.data(), tail.size());
-    if (TListModel* model = item->FOwner->Model();
-        model && model->Live() && count + 1 < item->FOwner->FOwner->ColumnCount())
-        model->CellChanged(item->Index(), count + 1, Qt::DisplayRole);
+    if (widgetset::TListWindow* window = item->FOwner->Window();
+        window && window->Live() && count + 1 < item->FOwner->FOwner->ColumnCount())
+        window->CellChanged(item->Index(), count + 1, widgetset::TListWindow::TCellPart::Text);
     return count;
 }
 
@@ -364,16 +227,16 @@ void TListItem::SetCaption(const String& caption) {
         block.append(FText.get() + subItemsAt, static_cast<size_t>(FTextBytes) - subItemsAt);
     }
     ReplaceText(0, block.data(), block.size());
-    if (TListModel* model = FOwner->Model(); model && model->Live())
-        model->CellChanged(Index(), 0, Qt::DisplayRole);
+    if (widgetset::TListWindow* window = FOwner->Window(); window && window->Live())
+        window->CellChanged(Index(), 0, widgetset::TListWindow::TCellPart::Text);
     if (FOwner->FOwner) FOwner->FOwner->RowChanged(this, true);
 }
 
 void TListItem::SetImageIndex(int index) {
     if (index == FImageIndex) return;
     FImageIndex = index;
-    if (TListModel* model = FOwner->Model(); model && model->Live())
-        model->CellChanged(Index(), 0, Qt::DecorationRole);
+    if (widgetset::TListWindow* window = FOwner->Window(); window && window->Live())
+        window->CellChanged(Index(), 0, widgetset::TListWindow::TCellPart::Image);
 }
 
 int TListItem::Index() const {
@@ -389,8 +252,8 @@ void TListItem::Delete() {
 TListItems::TListItems(TListView* owner) : FOwner(owner) {}
 TListItems::~TListItems() = default;
 
-TListModel* TListItems::Model() const {
-    return FOwner ? FOwner->FModel : nullptr;
+widgetset::TListWindow* TListItems::Window() const {
+    return FOwner ? FOwner->FListWindow : nullptr;
 }
 
 int TListItems::IndexOfItem(const TListItem* item) const {
@@ -404,7 +267,7 @@ int TListItems::IndexOfItem(const TListItem* item) const {
 
 void TListItems::BeginUpdate() {
     if (++FUpdateCount == 1)
-        if (TListModel* model = Model()) model->Freeze();
+        if (widgetset::TListWindow* window = Window()) window->Freeze();
 }
 
 void TListItems::EndUpdate() {
@@ -416,29 +279,29 @@ void TListItems::EndUpdate() {
         if (FUpdateCount == 0) return;  // a comparison released the lock itself
     }
     if (--FUpdateCount == 0)
-        if (TListModel* model = Model()) model->Thaw();
+        if (widgetset::TListWindow* window = Window()) window->Thaw();
 }
 
 void TListItems::Clear() {
     if (FRows.empty()) return;
-    TListModel* model = Model();
-    bool live = model && model->Live();
-    if (live) model->BeginReset();
+    widgetset::TListWindow* window = Window();
+    bool live = window && window->Live();
+    if (live) window->BeginClear();
     auto doomed = std::move(FRows);
     FRows.clear();
     ++FChangeStamp;
-    if (live) model->EndReset();
+    if (live) window->EndClear();
 }
 
 TListItem* TListItems::Add() {
     int row = Count();
     std::unique_ptr<TListItem> item(new TListItem(this));
-    TListModel* model = Model();
-    bool live = model && model->Live();
-    if (live) model->BeginInsert(row);
+    widgetset::TListWindow* window = Window();
+    bool live = window && window->Live();
+    if (live) window->BeginInsert(row, row);
     FRows.push_back(std::move(item));
     ++FChangeStamp;
-    if (live) model->EndInsert();
+    if (live) window->EndInsert();
     TListItem* added = FRows.back().get();
     if (FOwner) FOwner->RowChanged(added, false);
     return added;
@@ -453,38 +316,24 @@ TListItem* TListItems::Item(int index) const {
 void TListItems::Delete(int index) {
     if (index < 0 || index >= Count())
         throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-    TListModel* model = Model();
-    bool live = model && model->Live();
-    if (live) model->BeginRemove(index, index);
+    widgetset::TListWindow* window = Window();
+    bool live = window && window->Live();
+    if (live) window->BeginRemove(index, index);
     std::unique_ptr<TListItem> doomed = std::move(FRows[static_cast<size_t>(index)]);
     FRows.erase(FRows.begin() + index);
     ++FChangeStamp;
-    if (live) model->EndRemove();
+    if (live) window->EndRemove();
 }
 
 // ---- list view ----
 
 TListView::TListView(TComponent* AOwner)
     : TWinControl(AOwner), FItems(std::make_unique<TListItems>(this)) {
-    FView = new QTreeView(nullptr);
-    AttachWidget(FView);
-    FModel = new TListModel(this, FView);
-    FView->setModel(FModel);
-    FView->setRootIsDecorated(false);
-    FView->setItemsExpandable(false);
-    FView->setUniformRowHeights(true);
-    FView->setSelectionMode(QAbstractItemView::SingleSelection);
-    FView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FView->setAllColumnsShowFocus(true);
-    FView->header()->setStretchLastSection(false);
-    FView->header()->setSectionsClickable(true);
-    TListModel* model = FModel;
-    QObject::connect(FView->header(), &QHeaderView::sectionClicked, model,
-                     [model](int section) { model->ColumnClicked(section); });
+    std::unique_ptr<widgetset::TListWindow> window = widgetset::CreateListView(this);
+    FListWindow = window.get();
+    AttachWindow(std::move(window));
     SetViewStyle(TViewStyle::vsReport);
-    RouteEvents(FView);
-    RouteEvents(FView->viewport());
+    StartRouting();
 }
 
 TListView::~TListView() {
@@ -492,31 +341,25 @@ TListView::~TListView() {
     StopRouting();
     if (FSmallImages) FSmallImages->RemoveFreeNotification(this);
     FSmallImages = nullptr;
-    if (Widget() && FModel) FModel->Detach();
+    if (FListWindow) FListWindow->Detach();
     FItems.reset();
-    FView = nullptr;
+    FListWindow = nullptr;
 }
 
 int TListView::AddColumn(const String& caption, int width, TAlignment alignment) {
     FColumns.push_back(TListColumn{caption, width, alignment});
-    FModel->ColumnsChanged();
-    for (int i = 0; i < ColumnCount(); ++i) ApplyColumn(i);
+    if (FListWindow) FListWindow->ColumnsChanged();
     return ColumnCount() - 1;
-}
-
-void TListView::ApplyColumn(int index) {
-    if (FView) FView->header()->resizeSection(index, FColumns.at(index).Width);
 }
 
 void TListView::ClearColumns() {
     FColumns.clear();
-    FModel->ColumnsChanged();
+    if (FListWindow) FListWindow->ColumnsChanged();
 }
 
 void TListView::SetViewStyle(TViewStyle style) {
     FViewStyle = style;
-    // Only the report style has a header; the other styles show the rows as a plain list.
-    FView->setHeaderHidden(style != TViewStyle::vsReport);
+    if (FListWindow) FListWindow->SetViewStyle(style);
 }
 
 void TListView::SetSmallImages(TImageList* images) {
@@ -524,14 +367,14 @@ void TListView::SetSmallImages(TImageList* images) {
     if (FSmallImages) FSmallImages->RemoveFreeNotification(this);
     FSmallImages = images;
     if (FSmallImages) FSmallImages->FreeNotification(this);
-    if (FView) FView->viewport()->update();
+    if (FListWindow) FListWindow->ImagesChanged();
 }
 
 TListItem* TListView::Selected() const {
-    if (!FModel->Live() || !FView) return nullptr;
-    QModelIndexList rows = FView->selectionModel()->selectedRows();
-    if (rows.isEmpty() || rows.first().row() >= FItems->Count()) return nullptr;
-    return FItems->Item(rows.first().row());
+    if (!Live()) return nullptr;
+    const int row = FListWindow->SelectedRow();
+    if (row < 0 || row >= FItems->Count()) return nullptr;
+    return FItems->Item(row);
 }
 
 // ---- sorting ----
@@ -552,6 +395,10 @@ bool TListView::AlphaSort() {
 
 bool TListView::CustomSort(TLVCompare SortProc, intptr_t lParam) {
     return SortRows(SortProc, lParam) == TSortOutcome::soSorted;
+}
+
+bool TListView::Live() const {
+    return FListWindow && FListWindow->Live();
 }
 
 TListView::TSortOutcome TListView::SortRows(TLVCompare SortProc, intptr_t lParam) {
@@ -603,10 +450,13 @@ void TListView::ApplyOrder(const std::vector<uint32_t>& order) {
         for (size_t k = 0; k < order.size(); ++k) sorted[k] = std::move(rows[order[k]]);
         rows = std::move(sorted);
     };
-    if (FModel->Live())
-        FModel->Reorder(order, reorder);
-    else
+    if (Live()) {
+        FListWindow->BeginReorder(order);
+        reorder();
+        FListWindow->EndReorder();
+    } else {
         reorder();  // a locked list is shown afresh when the lock goes
+    }
 }
 
 void TListView::RowChanged(TListItem* item, bool captionChanged) {
@@ -662,25 +512,24 @@ void TListView::PlaceRow(TListItem* item) {
         else
             std::rotate(first + from, first + from + 1, first + lo + 1);
     };
-    if (FModel->Live())
-        FModel->MoveRow(static_cast<int>(from), static_cast<int>(lo), move);
-    else
+    if (Live()) {
+        FListWindow->BeginMove(static_cast<int>(from), static_cast<int>(lo));
         move();
+        FListWindow->EndMove();
+    } else {
+        move();
+    }
 }
 
 void TListView::SetSortIndicator(int column, bool ascending) {
     FSortColumn = column;
     FSortAscending = ascending;
-    if (!FView) return;
-    FView->header()->setSortIndicatorShown(true);
-    FView->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (FListWindow) FListWindow->SetSortIndicator(column, ascending);
 }
 
 void TListView::ClearSortIndicator() {
     FSortColumn = -1;
-    if (!FView) return;
-    FView->header()->setSortIndicatorShown(false);
-    FView->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    if (FListWindow) FListWindow->SetSortIndicator(-1, true);
 }
 
 void TListView::ColumnClicked(int column) {
@@ -696,7 +545,7 @@ void TListView::ColumnClicked(int column) {
 void TListView::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == TOperation::opRemove && AComponent && AComponent == FSmallImages) {
         FSmallImages = nullptr;
-        if (FView && Widget()) FView->viewport()->update();
+        if (FListWindow) FListWindow->ImagesChanged();
     }
     TWinControl::Notification(AComponent, Operation);
 }

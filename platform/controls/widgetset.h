@@ -260,7 +260,6 @@ class TPicture {
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     virtual bool Empty() const = 0;
-    virtual std::unique_ptr<TPicture> Clone() const = 0;
 };
 
 std::unique_ptr<TPicture> CreatePicture();  // empty
@@ -294,6 +293,14 @@ void SetScreenCursor(TCursor previous, TCursor cursor);
 
 // ---- calls back into the controls (shared code) ----
 
+class TControlEvents {
+  public:
+    static const std::shared_ptr<TMessageRouter>& Router(const TWinControl* control);
+    // The control's window goes into a parent the library does not know (a window of the
+    // application's own): the control leaves its parent control.
+    static void LeaveParent(TControl* control);
+};
+
 class TTreeViewEvents {
   public:
     // The user expanded or collapsed a node: its flag follows at once. The window raises the
@@ -311,7 +318,15 @@ class TTreeViewEvents {
     // A word of the widget set's own in every node (its native item, say); null at first.
     static void* NodeData(const TTreeNode* node);
     static void SetNodeData(TTreeNode* node, void* data);
-    static const std::shared_ptr<TMessageRouter>& Router(TWinControl* control);
+    // The children of a node (the top-level nodes for none) without a range check.
+    static int ChildCount(const TCustomTreeView* tree, const TTreeNode* node) {
+        return static_cast<int>(node ? node->FChildren.size() : tree->Items()->FRoots.size());
+    }
+    static TTreeNode* Child(const TCustomTreeView* tree, const TTreeNode* node, int index) {
+        const auto& list = node ? node->FChildren : tree->Items()->FRoots;
+        return list[static_cast<size_t>(index)].get();
+    }
+    static bool InSubtree(const TTreeNode* node, const TTreeNode* root);  // root's or root itself
 };
 
 class TListViewEvents {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "controls/forms.h"
+#include "controls/qt/qtcontrols.h"
 #include "kernel/windows.h"
 #include "rtl/exceptions.h"
 #include "sorvane_fixture.h"
@@ -125,14 +126,14 @@ TEST_F(ClickTest, ALeftReleaseSentThroughPerformActsOnTheSelectedFolder) {
 TEST_F(ClickTest, KeyboardSelectionWaitsForTheNextRelease) {
     Click(Node({"C: ", "Empty"}));
     ASSERT_EQ(Changed.size(), 1u);
-    QTest::keyClick(Tree->View(), Qt::Key_Down);
+    QTest::keyClick(host::qt::ViewOf(Tree), Qt::Key_Down);
     ASSERT_EQ(Tree->Selected(), Node({"C: ", "Windows"}));
     EXPECT_EQ(Changed.size(), 1u);
     EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Empty");
 
     // The selected node counts, not the one under the pointer (here: none). A press there
     // would clear the selection, so the release comes alone.
-    QWidget* viewport = Tree->View()->viewport();
+    QWidget* viewport = host::qt::ViewOf(Tree)->viewport();
     QTest::mouseRelease(viewport, Qt::LeftButton, {},
                         QPoint(viewport->width() / 2, viewport->height() - 5));
     ASSERT_EQ(Tree->Selected(), Node({"C: ", "Windows"}));
@@ -144,7 +145,7 @@ TEST_F(ClickTest, KeyboardSelectionWaitsForTheNextRelease) {
 TEST_F(ClickTest, RightAndCtrlClicksKeepTheFolderALeftReleaseActsOn) {
     Click(Node({"C: ", "Empty"}));
     Click(Node({"C: ", "Windows"}), Qt::RightButton);
-    QWidget* viewport = Tree->View()->viewport();
+    QWidget* viewport = host::qt::ViewOf(Tree)->viewport();
     QTest::mouseRelease(viewport, Qt::LeftButton, {},
                         QPoint(viewport->width() / 2, viewport->height() - 5));
     int x = 0, y = 0, w = 0, h = 0;

@@ -4,6 +4,7 @@
 
 #include "classes/typinfo.h"
 #include "controls/graphics.h"
+#include "controls/qt/qtcontrols.h"
 #include "rtl/exceptions.h"
 #include "sorvane_fixture.h"
 
@@ -32,7 +33,7 @@ TEST_F(ConstructionTest, StartsWithDefaultsAndTheFiveImagesInOrder) {
     ASSERT_EQ(images->Count(), 5);
     for (int i = 0; i < 5; ++i) {
         QImage expected(QString::fromStdString((ImagesDir / ImageFileNames[i]).string()));
-        EXPECT_EQ(images->Pixmap(i).toImage().convertToFormat(QImage::Format_RGB32),
+        EXPECT_EQ(host::qt::PixmapOf(*images, i).toImage().convertToFormat(QImage::Format_RGB32),
                   expected.convertToFormat(QImage::Format_RGB32))
             << ImageFileNames[i];
     }

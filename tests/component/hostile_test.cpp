@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "controls/qt/qtcontrols.h"
 #include "kernel/paths.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
@@ -164,7 +165,7 @@ class HostileFolderTest : public ShownSorvaneTest {
                                          fs::perms::group_exec | fs::perms::others_read |
                                          fs::perms::others_exec);
         Tree->SetListOptions({doShowFileList, doShowFileSize, doShowFileDate});
-        Tree->View()->setIndentation(2);  // the deepest node clicked still lies in view
+        host::qt::ViewOf(Tree)->setIndentation(2);  // the deepest node clicked still lies in view
         Tree->SetOnChangeDirectory([this](host::String dir) { Changed.push_back(dir); });
         Tree->SetOnDriveNotAvailable([this](host::String dir) { Failed.push_back(dir); });
         std::signal(SIGALRM, OnAlarm);

@@ -16,6 +16,7 @@
 #include "Ludrane.h"
 #include "controls/controls.h"
 #include "controls/forms.h"
+#include "controls/qt/qtcontrols.h"
 #include "kernel/drives.h"
 #include "rtl/files.h"
 #include "support/fixtures.h"
@@ -151,7 +152,7 @@ class ShownSorvaneTest : public SorvaneTest {
         List->SetBounds(300, 0, 340, 480);
         Tree->SetListView(List);
         Form->Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form->Widget()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(host::qt::WidgetOf(Form.get())));
     }
     ~ShownSorvaneTest() override { Form.reset(); }
 
@@ -161,11 +162,12 @@ class ShownSorvaneTest : public SorvaneTest {
         for (auto* p = node->Parent(); p; p = p->Parent()) p->Expand(false);
         int x = 0, y = 0, w = 0, h = 0;
         ASSERT_TRUE(Tree->NodeRect(node, x, y, w, h)) << node->Text();
-        QTest::mouseClick(Tree->View()->viewport(), button, {}, QPoint(x + w / 2, y + h / 2));
+        QTest::mouseClick(host::qt::ViewOf(Tree)->viewport(), button, {},
+                          QPoint(x + w / 2, y + h / 2));
     }
     // A click below the last row: no node under the pointer.
     void ClickEmptyArea() {
-        QWidget* viewport = Tree->View()->viewport();
+        QWidget* viewport = host::qt::ViewOf(Tree)->viewport();
         QTest::mouseClick(viewport, Qt::LeftButton, {},
                           QPoint(viewport->width() / 2, viewport->height() - 5));
     }

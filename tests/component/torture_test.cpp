@@ -15,6 +15,7 @@
 #include <deque>
 #include <random>
 
+#include "controls/qt/qtcontrols.h"
 #include "sorvane_fixture.h"
 
 namespace sorvanetest {
@@ -399,8 +400,8 @@ class Torture : public SorvaneTest {
 
     // Presses a button on a random row of the viewport (a node's, or none below the last).
     void ClickNode(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-        QWidget* viewport = Tree->View()->viewport();
-        const int rowHeight = std::max(1, Tree->View()->sizeHintForRow(0));
+        QWidget* viewport = host::qt::ViewOf(Tree)->viewport();
+        const int rowHeight = std::max(1, host::qt::ViewOf(Tree)->sizeHintForRow(0));
         const int rows = std::max(1, viewport->height() / rowHeight);
         const int x = static_cast<int>(10 + Pick(200));
         const int row = static_cast<int>(Pick(static_cast<uint32_t>(rows)));
@@ -429,7 +430,7 @@ class Torture : public SorvaneTest {
         Log("key");
         const Qt::Key key = Keys[Pick(std::size(Keys))];
         const Qt::KeyboardModifiers modifiers = Chance(15) ? Qt::ControlModifier : Qt::NoModifier;
-        QPointer<QWidget> target(Tree->View());
+        QPointer<QWidget> target(host::qt::ViewOf(Tree));
         Tree->SetFocus();
         if (target) QTest::keyPress(target, key, modifiers);
         if (target) QTest::keyRelease(target, key, modifiers);
@@ -483,7 +484,8 @@ class Torture : public SorvaneTest {
                 << "the selection is not a node of the tree";
         }
         if (Locks == 0) {
-            const QModelIndexList shown = Tree->View()->selectionModel()->selectedIndexes();
+            const QModelIndexList shown =
+                host::qt::ViewOf(Tree)->selectionModel()->selectedIndexes();
             host::TTreeNode* inView =
                 shown.isEmpty() ? nullptr
                                 : static_cast<host::TTreeNode*>(shown[0].internalPointer());

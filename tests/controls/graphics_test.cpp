@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "controls/comctrls.h"
+#include "controls/qt/qtcontrols.h"
 #include "kernel/windows.h"
 #include "rtl/exceptions.h"
 #include "rtl/files.h"
@@ -44,7 +45,7 @@ void SaveBmp(const fs::path& path, QColor color, int width = 16, int height = 16
 }
 
 QColor PixelOf(const host::TImageList& list, int index, int x = 8, int y = 8) {
-    return list.Pixmap(index).toImage().pixelColor(x, y);
+    return host::qt::PixmapOf(list, index).toImage().pixelColor(x, y);
 }
 
 void PutLE(std::string& out, uint32_t v, int bytes = 4) {
@@ -124,7 +125,7 @@ TEST(Bitmap, LoadsABareNameFromTheCurrentDirectory) {
     bitmap.LoadFromFile("harddisk.bmp");
     EXPECT_EQ(bitmap.Width(), 16);
     EXPECT_EQ(bitmap.Height(), 16);
-    EXPECT_EQ(bitmap.Image().pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_EQ(host::qt::ImageOf(bitmap).pixelColor(3, 3), QColor(Qt::red));
 }
 
 TEST(Bitmap, ReadsFromTheDirectoryThatChDirMadeCurrent) {
@@ -136,9 +137,9 @@ TEST(Bitmap, ReadsFromTheDirectoryThatChDirMadeCurrent) {
     host::ChDir("C:\\Pics");
     host::TBitmap bitmap;
     bitmap.LoadFromFile("cdrom.bmp");
-    EXPECT_EQ(bitmap.Image().pixelColor(3, 3), QColor(Qt::green));
+    EXPECT_EQ(host::qt::ImageOf(bitmap).pixelColor(3, 3), QColor(Qt::green));
     bitmap.LoadFromFile("C:\\root.bmp");  // a drive path goes through the drive table
-    EXPECT_EQ(bitmap.Image().pixelColor(3, 3), QColor(Qt::blue));
+    EXPECT_EQ(host::qt::ImageOf(bitmap).pixelColor(3, 3), QColor(Qt::blue));
 }
 
 TEST(Bitmap, FailuresNameTheFile) {
@@ -150,7 +151,7 @@ TEST(Bitmap, FailuresNameTheFile) {
     dir.mkdir("folder.bmp");
     CurrentDirectory cwd(dir.path());
     host::TBitmap bitmap;
-    bitmap.SetImage(QImage(4, 4, QImage::Format_RGB32));
+    host::qt::SetImage(bitmap, QImage(4, 4, QImage::Format_RGB32));
     struct Case {
         const char* name;
         bool openError;
@@ -189,7 +190,7 @@ TEST(ImageList, AddCopiesThePictureAtTheNextIndex) {
     EXPECT_EQ(PixelOf(list, 0), QColor(Qt::red));
     EXPECT_EQ(PixelOf(list, 1), QColor(Qt::green));
     EXPECT_EQ(changes, 2);
-    EXPECT_THROW(list.Pixmap(2), host::Exception);
+    EXPECT_THROW(host::qt::PixmapOf(list, 2), host::Exception);
     host::TBitmap empty;
     EXPECT_THROW(list.Add(&empty, nullptr), host::Exception);
     list.Clear();
@@ -202,18 +203,18 @@ TEST(ImageList, OtherSizesKeepTheTopLeftCorner) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 16; ++x) strip.setPixelColor(x, y, Qt::yellow);
     host::TBitmap bitmap;
-    bitmap.SetImage(strip);
+    host::qt::SetImage(bitmap, strip);
     host::TImageList list(nullptr);
     list.Add(&bitmap, nullptr);
     QImage small(8, 8, QImage::Format_RGB32);
     small.fill(Qt::red);
-    bitmap.SetImage(small);
+    host::qt::SetImage(bitmap, small);
     list.Add(&bitmap, nullptr);
-    EXPECT_EQ(list.Pixmap(0).size(), QSize(16, 16));
+    EXPECT_EQ(host::qt::PixmapOf(list, 0).size(), QSize(16, 16));
     EXPECT_EQ(PixelOf(list, 0, 15, 15), QColor(Qt::yellow));
-    EXPECT_EQ(list.Pixmap(1).size(), QSize(16, 16));
+    EXPECT_EQ(host::qt::PixmapOf(list, 1).size(), QSize(16, 16));
     EXPECT_EQ(PixelOf(list, 1, 7, 7), QColor(Qt::red));
-    EXPECT_EQ(list.Pixmap(1).toImage().pixelColor(12, 12).alpha(), 0);
+    EXPECT_EQ(host::qt::PixmapOf(list, 1).toImage().pixelColor(12, 12).alpha(), 0);
 }
 
 // Pictures in a current directory whose server stops answering: loading fails within the bound.
@@ -270,13 +271,13 @@ TEST(Bitmap, Reads32BitPicturesWithTheirAlpha) {
         WriteFile(file, Bmp32(picture, c.format));
         host::TBitmap bitmap;
         bitmap.LoadFromFile(file.string());
-        ASSERT_EQ(bitmap.Image().size(), picture.size());
-        EXPECT_EQ(bitmap.Image().hasAlphaChannel(), c.alpha);
+        ASSERT_EQ(host::qt::ImageOf(bitmap).size(), picture.size());
+        EXPECT_EQ(host::qt::ImageOf(bitmap).hasAlphaChannel(), c.alpha);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 4; ++x) {
                 QColor expected = picture.pixelColor(x, y);
                 if (!c.alpha) expected.setAlpha(255);
-                const QColor got = bitmap.Image().pixelColor(x, y);
+                const QColor got = host::qt::ImageOf(bitmap).pixelColor(x, y);
                 if (expected.alpha() == 0)
                     EXPECT_EQ(got.alpha(), 0) << x << "," << y;
                 else
@@ -297,7 +298,7 @@ TEST(Bitmap, ThePicturesAreTransparentAroundTheirShape) {
         SCOPED_TRACE(name);
         host::TBitmap bitmap;
         bitmap.LoadFromFile((testsupport::AssetsDir() / name).string());
-        const QImage& image = bitmap.Image();
+        const QImage& image = host::qt::ImageOf(bitmap);
         ASSERT_EQ(image.size(), QSize(16, 16));
         EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
         EXPECT_EQ(image.pixelColor(15, 15).alpha(), 0);
@@ -314,8 +315,8 @@ struct PictureRow {
         List.AddColumn("Name", 200);
         List.SetSmallImages(&Images);
         List.Items()->Add()->SetImageIndex(0);
-        List.Widget()->resize(300, 100);
-        List.Widget()->show();
+        host::qt::WidgetOf(&List)->resize(300, 100);
+        host::qt::WidgetOf(&List)->show();
     }
     host::TImageList Images{nullptr};
     host::TListView List{nullptr};
@@ -324,9 +325,9 @@ struct PictureRow {
 // A selected row shows the highlight where its picture is transparent, not a white square.
 TEST(ImageList, PicturesAreDrawnBlendedOnTheHighlight) {
     PictureRow shown("folderclosed.bmp");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.List.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host::qt::WidgetOf(&shown.List)));
     host::TListView& list = shown.List;
-    QTreeView* view = list.View();
+    QTreeView* view = host::qt::ViewOf(&list);
     const QModelIndex index = view->model()->index(0, 0, {});
     view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     const QRect cell = view->visualRect(index);
@@ -360,14 +361,15 @@ TEST(ImageList, PicturesAreDrawnBlendedOnTheHighlight) {
 // crisp, not smoothed. (The suite runs once more with QT_SCALE_FACTOR=2 for this.)
 TEST(ImageList, PicturesStayCrispOnAScaledScreen) {
     PictureRow shown("cdrom.bmp");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.List.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host::qt::WidgetOf(&shown.List)));
     host::TListView& list = shown.List;
-    QWidget* viewport = list.View()->viewport();
+    QWidget* viewport = host::qt::ViewOf(&list)->viewport();
     if (viewport->devicePixelRatio() != 2) GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
-    list.View()->selectionModel()->clear();  // no current row: a plain background
+    host::qt::ViewOf(&list)->selectionModel()->clear();  // no current row: a plain background
     const QImage screen = viewport->grab().toImage();
     ASSERT_EQ(screen.width(), 2 * viewport->width());
-    const QRect cell = list.View()->visualRect(list.View()->model()->index(0, 0, {}));
+    const QRect cell =
+        host::qt::ViewOf(&list)->visualRect(host::qt::ViewOf(&list)->model()->index(0, 0, {}));
     int blurred = 0, drawn = 0;
     const QRgb background = screen.pixel(2 * cell.right() - 4, 2 * cell.center().y());
     for (int y = 2 * cell.top(); y < 2 * cell.bottom(); y += 2)

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "controls/comctrls.h"
+#include "controls/qt/qtcontrols.h"
 #include "tree_fixture.h"
 
 namespace {
@@ -22,15 +23,15 @@ QString Cell(const QAbstractItemModel* model, int row, int column) {
 
 TEST(ListView, RowsFillTheApplicationsColumns) {
     host::TListView list(nullptr);
-    QAbstractItemModelTester tester(list.View()->model(),
+    QAbstractItemModelTester tester(host::qt::ViewOf(&list)->model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
     list.AddColumn("Name", 120);
     list.AddColumn("Size", 80, host::TAlignment::taRightJustify);
-    const QAbstractItemModel* model = list.View()->model();
+    const QAbstractItemModel* model = host::qt::ViewOf(&list)->model();
     EXPECT_EQ(model->columnCount({}), 2);
     EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Size");
-    EXPECT_FALSE(list.View()->isHeaderHidden());
-    EXPECT_EQ(list.View()->header()->sectionSize(0), 120);
+    EXPECT_FALSE(host::qt::ViewOf(&list)->isHeaderHidden());
+    EXPECT_EQ(host::qt::ViewOf(&list)->header()->sectionSize(0), 120);
 
     host::TListItem* row = list.Items()->Add();
     row->SetCaption("readme.txt");
@@ -60,7 +61,7 @@ TEST(ListView, CaptionAndSubItemsSurviveEachOther) {
     list.AddColumn("Name");
     list.AddColumn("Size");
     list.AddColumn("Modified");
-    const QAbstractItemModel* model = list.View()->model();
+    const QAbstractItemModel* model = host::qt::ViewOf(&list)->model();
 
     host::TListItem* row = list.Items()->Add();
     EXPECT_EQ(row->Caption(), "");
@@ -82,7 +83,7 @@ TEST(ListView, CaptionAndSubItemsSurviveEachOther) {
 
 TEST(ListView, ALockedListShowsNothingUntilTheLastEndUpdate) {
     host::TListView list(nullptr);
-    QAbstractItemModelTester tester(list.View()->model(),
+    QAbstractItemModelTester tester(host::qt::ViewOf(&list)->model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
     list.AddColumn("Name");
     host::TListItems* items = list.Items();
@@ -96,20 +97,20 @@ TEST(ListView, ALockedListShowsNothingUntilTheLastEndUpdate) {
     items->Clear();
     items->Add()->SetCaption("last");
     items->EndUpdate();
-    EXPECT_EQ(list.View()->model()->rowCount({}), 0);
+    EXPECT_EQ(host::qt::ViewOf(&list)->model()->rowCount({}), 0);
     items->EndUpdate();
     items->EndUpdate();  // unbalanced: ignored
     EXPECT_EQ(items->UpdateCount(), 0);
-    EXPECT_EQ(list.View()->model()->rowCount({}), 1);
-    EXPECT_EQ(Cell(list.View()->model(), 0, 0), "last");
+    EXPECT_EQ(host::qt::ViewOf(&list)->model()->rowCount({}), 1);
+    EXPECT_EQ(Cell(host::qt::ViewOf(&list)->model(), 0, 0), "last");
 }
 
 TEST(ListView, ViewStylesWithoutAHeader) {
     host::TListView list(nullptr);
     list.SetViewStyle(host::TViewStyle::vsList);
-    EXPECT_TRUE(list.View()->isHeaderHidden());
+    EXPECT_TRUE(host::qt::ViewOf(&list)->isHeaderHidden());
     list.SetViewStyle(host::TViewStyle::vsReport);
-    EXPECT_FALSE(list.View()->isHeaderHidden());
+    EXPECT_FALSE(host::qt::ViewOf(&list)->isHeaderHidden());
 }
 
 // Refilling a short list with enough rows for a scroll bar repaints it once, not once more when
@@ -117,12 +118,12 @@ TEST(ListView, ViewStylesWithoutAHeader) {
 TEST(ListView, ARefillUnderTheLockRepaintsOnce) {
     host::TListView list(nullptr);
     list.AddColumn("Name");
-    list.Widget()->resize(300, 200);
+    host::qt::WidgetOf(&list)->resize(300, 200);
     list.Items()->Add()->SetCaption("only");
-    list.Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.Widget()));
+    host::qt::WidgetOf(&list)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host::qt::WidgetOf(&list)));
     QTest::qWait(50);
-    controlstest::PaintCounter counter(list.View()->viewport());
+    controlstest::PaintCounter counter(host::qt::ViewOf(&list)->viewport());
     host::TListItems* items = list.Items();
     items->BeginUpdate();
     items->Clear();
@@ -130,7 +131,7 @@ TEST(ListView, ARefillUnderTheLockRepaintsOnce) {
     items->EndUpdate();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(counter.Paints, 1);
-    EXPECT_TRUE(list.View()->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(host::qt::ViewOf(&list)->verticalScrollBar()->isVisible());
 }
 
 // ---- sorting ----
@@ -145,7 +146,7 @@ std::vector<std::string> Captions(const host::TListView& list) {
 
 std::vector<std::string> ShownCaptions(const host::TListView& list) {
     std::vector<std::string> out;
-    const QAbstractItemModel* model = list.View()->model();
+    const QAbstractItemModel* model = host::qt::ViewOf(&list)->model();
     for (int i = 0; i < model->rowCount({}); ++i) out.push_back(Cell(model, i, 0).toStdString());
     return out;
 }
@@ -159,8 +160,8 @@ host::TListItem* AddRow(host::TListView& list, const std::string& caption,
 }
 
 void Select(host::TListView& list, host::TListItem* row) {
-    QAbstractItemModel* model = list.View()->model();
-    list.View()->selectionModel()->setCurrentIndex(
+    QAbstractItemModel* model = host::qt::ViewOf(&list)->model();
+    host::qt::ViewOf(&list)->selectionModel()->setCurrentIndex(
         model->index(row->Index(), 0, {}),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
@@ -177,7 +178,7 @@ int BySizeDescending(host::TListItem* a, host::TListItem* b, intptr_t) {
 // selected; the view shows the new order.
 TEST(ListSort, AlphaSortIsStableAndKeepsTheSelection) {
     host::TListView list(nullptr);
-    QAbstractItemModelTester tester(list.View()->model(),
+    QAbstractItemModelTester tester(host::qt::ViewOf(&list)->model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
     list.AddColumn("Name");
     list.AddColumn("Size");
@@ -194,7 +195,7 @@ TEST(ListSort, AlphaSortIsStableAndKeepsTheSelection) {
     EXPECT_EQ(ShownCaptions(list), sorted);
     EXPECT_EQ(list.Items()->Item(1)->SubItems().Strings(0), "2");  // rows move whole
     EXPECT_EQ(list.Selected(), selected);
-    EXPECT_EQ(list.View()->currentIndex().row(), 5);
+    EXPECT_EQ(host::qt::ViewOf(&list)->currentIndex().row(), 5);
     EXPECT_EQ(list.SortType(), host::TSortType::stNone);  // a single sort keeps no order after
     AddRow(list, "a");
     EXPECT_EQ(Captions(list).back(), "a");
@@ -250,7 +251,7 @@ TEST(ListSort, CustomSortByProcedureOrThroughOnCompare) {
 // last EndUpdate, and the view sees the rows sorted at once.
 TEST(ListSort, SortTypeKeepsTheRowsSorted) {
     host::TListView list(nullptr);
-    QAbstractItemModelTester tester(list.View()->model(),
+    QAbstractItemModelTester tester(host::qt::ViewOf(&list)->model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
     list.AddColumn("Name");
     AddRow(list, "m");
@@ -364,10 +365,10 @@ TEST(ListSort, AHeaderClickRaisesOnColumnClick) {
     list->AddColumn("Size", 80);
     AddRow(*list, "a", "2");
     AddRow(*list, "b", "10");
-    list->Widget()->resize(300, 200);
-    list->Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->Widget()));
-    QHeaderView* header = list->View()->header();
+    host::qt::WidgetOf(list)->resize(300, 200);
+    host::qt::WidgetOf(list)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host::qt::WidgetOf(list)));
+    QHeaderView* header = host::qt::ViewOf(list)->header();
     auto clickHeader = [&](int section) {
         QTest::mouseClick(
             header->viewport(), Qt::LeftButton, {},

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "controls/qt/qtcontrols.h"
 #include "tree_fixture.h"
 
 using namespace controlstest;
@@ -44,11 +45,11 @@ TEST_F(ShownTree, KeysExpandAndCollapse) {
     AddSampleNodes();
     Tree->SetSelected(Node("A"));
     Tree->SetFocus();
-    QTest::keyClick(Tree->View(), Qt::Key_Right);
+    QTest::keyClick(host::qt::ViewOf(Tree), Qt::Key_Right);
     EXPECT_EQ(Tree->Hooks, Hooks{"expand A flag view"});
-    QTest::keyClick(Tree->View(), Qt::Key_Left);
+    QTest::keyClick(host::qt::ViewOf(Tree), Qt::Key_Left);
     EXPECT_EQ(Tree->Hooks, (Hooks{"expand A flag view", "collapse A"}));
-    QTest::keyClick(Tree->View(), Qt::Key_Plus);
+    QTest::keyClick(host::qt::ViewOf(Tree), Qt::Key_Plus);
     EXPECT_EQ(Tree->Hooks.size(), 3u);
     EXPECT_TRUE(Node("A")->Expanded());
 }
@@ -86,7 +87,7 @@ TEST_F(ShownTree, AHookThatClearsTheTreeDuringAUserExpansionIsSafe) {
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, IndicatorOf(Node("A")));
     Tree->SetSelected(Node("Fresh"));
     Tree->SetFocus();
-    QTest::keyClick(Tree->View(), Qt::Key_Down);
+    QTest::keyClick(host::qt::ViewOf(Tree), Qt::Key_Down);
     EXPECT_EQ(Tree->Items()->Count(), 1);
     EXPECT_EQ(Tree->Selected(), Node("Fresh"));
 }
@@ -96,14 +97,14 @@ TEST_F(ShownTree, AHookThatClearsTheTreeDuringAKeyExpansionIsSafe) {
     Tree->SetSelected(Node("A"));
     Tree->SetFocus();
     Tree->AfterExpand = [this](host::TTreeNode*) { Tree->Items()->Clear(); };
-    QTest::keyClick(Tree->View(), Qt::Key_Right);
+    QTest::keyClick(host::qt::ViewOf(Tree), Qt::Key_Right);
     EXPECT_EQ(Tree->Items()->Count(), 0);
     EXPECT_EQ(Tree->Selected(), nullptr);
 }
 
 TEST_F(ShownTree, AHookThatDestroysTheTreeDuringAUserExpansionIsSafe) {
     AddSampleNodes();
-    QPointer<QTreeView> view = Tree->View();
+    QPointer<QTreeView> view = host::qt::ViewOf(Tree);
     Tree->AfterExpand = [this](host::TTreeNode*) {
         delete Tree;
         Tree = nullptr;

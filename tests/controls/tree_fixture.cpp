@@ -3,6 +3,8 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 
+#include "controls/qt/qtcontrols.h"
+
 namespace controlstest {
 
 namespace {
@@ -24,7 +26,8 @@ QModelIndex IndexOfNode(const QTreeView* view, host::TTreeNode* node) {
 }
 
 bool TProbeTree::ViewExpanded(host::TTreeNode* node) const {
-    return View()->isExpanded(IndexOfNode(View(), node));
+    const QTreeView* view = host::qt::ViewOf(this);
+    return view->isExpanded(IndexOfNode(view, node));
 }
 
 void ShownTree::SetUp() {
@@ -34,7 +37,7 @@ void ShownTree::SetUp() {
     Tree->SetParent(Form);
     Tree->SetBounds(0, 0, 300, 400);
     Form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host::qt::WidgetOf(Form)));
 }
 
 void ShownTree::TearDown() {
@@ -66,7 +69,7 @@ QPoint ShownTree::CenterOf(host::TTreeNode* node) const {
 QPoint ShownTree::IndicatorOf(host::TTreeNode* node) const {
     int x, y, w, h;
     EXPECT_TRUE(Tree->NodeRect(node, x, y, w, h)) << node->Text();
-    return QPoint(x - Tree->View()->indentation() / 2, y + h / 2);
+    return QPoint(x - host::qt::ViewOf(Tree)->indentation() / 2, y + h / 2);
 }
 
 void ShownTree::Click(host::TTreeNode* node, Qt::MouseButton button) {

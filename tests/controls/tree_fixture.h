@@ -13,6 +13,7 @@
 #include "controls/comctrls.h"
 #include "controls/controls.h"
 #include "controls/forms.h"
+#include "controls/qt/qtcontrols.h"
 
 namespace controlstest {
 
@@ -97,7 +98,7 @@ class ShownTree : public ::testing::Test {
     void AddSampleNodes();
     host::TTreeNode* Node(const std::string& text) const;
 
-    QWidget* Viewport() const { return Tree->View()->viewport(); }
+    QWidget* Viewport() const { return host::qt::ViewOf(Tree)->viewport(); }
     QPoint CenterOf(host::TTreeNode* node) const;
     QPoint IndicatorOf(host::TTreeNode* node) const;
     void Click(host::TTreeNode* node, Qt::MouseButton button = Qt::LeftButton);

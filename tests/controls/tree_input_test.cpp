@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "controls/qt/qtcontrols.h"
 #include "tree_fixture.h"
 
 using namespace controlstest;
@@ -50,7 +51,7 @@ TEST_F(ShownTree, KeyboardMovesTheSelectionWithoutAButtonUp) {
     Tree->SetSelected(Node("A"));
     Tree->SetFocus();
     Tree->Messages.clear();
-    QTest::keyClick(Tree->View(), Qt::Key_Down);
+    QTest::keyClick(host::qt::ViewOf(Tree), Qt::Key_Down);
     EXPECT_EQ(Tree->Selected(), Node("B"));
     EXPECT_EQ(Tree->Count(host::WM_KEYDOWN), 1);
     EXPECT_EQ(Tree->Last(host::WM_KEYDOWN)->WParam, host::VK_DOWN);
@@ -82,7 +83,7 @@ TEST_F(ShownTree, KeysArriveAsVirtualKeyCodes) {
     };
     for (const auto& c : cases) {
         Tree->Messages.clear();
-        QTest::keyClick(Tree->View(), c.Key, c.Modifiers);
+        QTest::keyClick(host::qt::ViewOf(Tree), c.Key, c.Modifiers);
         const TLoggedMessage* down = Tree->Last(host::WM_KEYDOWN);
         ASSERT_NE(down, nullptr) << c.Key;
         EXPECT_EQ(down->WParam, c.Expected) << c.Key;
@@ -150,7 +151,7 @@ TEST_F(ShownTree, WithoutAHandlerTheExceptionIsWrittenToStandardError) {
 // of the freed control or a premature delete of the widget shows up.
 TEST_F(ShownTree, DestroyingTheControlFromItsOwnWndProcIsSafe) {
     AddSampleNodes();
-    QPointer<QTreeView> view = Tree->View();
+    QPointer<QTreeView> view = host::qt::ViewOf(Tree);
     Tree->BeforeInherited = [this](TMessage& m) {
         if (m.Msg != host::WM_LBUTTONUP) return false;
         delete Tree;
@@ -191,7 +192,7 @@ TEST_F(ShownTree, PerformSendsAMessageThroughWndProc) {
     auto* plain = new TPlain(Form);
     EXPECT_EQ(plain->Perform(host::WM_NULL, 0, 0), 5);
 
-    QPointer<QTreeView> view = Tree->View();
+    QPointer<QTreeView> view = host::qt::ViewOf(Tree);
     Tree->BeforeInherited = [this](TMessage&) {
         delete Tree;
         Tree = nullptr;
@@ -208,7 +209,7 @@ TEST_F(ShownTree, PerformSendsAMessageThroughWndProc) {
 
 TEST_F(ShownTree, ClosingTheWholeFormFromTheTreesWndProcIsSafe) {
     AddSampleNodes();
-    QPointer<QWidget> window = Form->Widget();
+    QPointer<QWidget> window = host::qt::WidgetOf(Form);
     Tree->BeforeInherited = [this](TMessage& m) {
         if (m.Msg != host::WM_LBUTTONUP) return false;
         delete Form;  // the tree goes with it
@@ -224,7 +225,7 @@ TEST_F(ShownTree, ClosingTheWholeFormFromTheTreesWndProcIsSafe) {
 
 TEST_F(ShownTree, DestroyingTheControlFromASelectionHandlerIsSafe) {
     AddSampleNodes();
-    QPointer<QTreeView> view = Tree->View();
+    QPointer<QTreeView> view = host::qt::ViewOf(Tree);
     Tree->OnChange = [this](host::TObject*, host::TTreeNode*) {
         delete Tree;
         Tree = nullptr;

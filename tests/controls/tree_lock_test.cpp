@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "controls/qt/qtcontrols.h"
 #include "tree_fixture.h"
 
 using namespace controlstest;
@@ -24,14 +25,14 @@ TEST_F(ShownTree, NestedLocksReleaseOnTheLastEndUpdate) {
     items->BeginUpdate();
     items->Add(nullptr, "A");
     items->EndUpdate();
-    EXPECT_EQ(VisibleRows(Tree->View()), 0);  // still locked
+    EXPECT_EQ(VisibleRows(host::qt::ViewOf(Tree)), 0);  // still locked
     items->EndUpdate();
-    EXPECT_EQ(VisibleRows(Tree->View()), 1);
+    EXPECT_EQ(VisibleRows(host::qt::ViewOf(Tree)), 1);
     items->EndUpdate();
     items->BeginUpdate();  // the ignored extra EndUpdate did not unbalance the count
-    EXPECT_EQ(VisibleRows(Tree->View()), 0);
+    EXPECT_EQ(VisibleRows(host::qt::ViewOf(Tree)), 0);
     items->EndUpdate();
-    EXPECT_EQ(VisibleRows(Tree->View()), 1);
+    EXPECT_EQ(VisibleRows(host::qt::ViewOf(Tree)), 1);
 }
 
 TEST_F(ShownTree, ABigRebuildRepaintsOnce) {
@@ -75,7 +76,8 @@ TEST_F(ShownTree, ExpansionAndSelectionSurviveTheLock) {
     EXPECT_TRUE(Tree->ViewExpanded(Node("A1")));
     EXPECT_FALSE(Tree->ViewExpanded(Node("A")));
     EXPECT_EQ(Tree->Selected(), Node("B"));
-    EXPECT_TRUE(Tree->View()->selectionModel()->isSelected(IndexOfNode(Tree->View(), Node("B"))));
+    EXPECT_TRUE(host::qt::ViewOf(Tree)->selectionModel()->isSelected(
+        IndexOfNode(host::qt::ViewOf(Tree), Node("B"))));
     EXPECT_EQ(Tree->Hooks.size(), 1u);  // restoring raised no hook
     // Opening A again shows A1 open, and raises A's hook only.
     Node("A")->Expand(false);
@@ -99,7 +101,7 @@ TEST_F(ShownTree, HandlersRunInsideALockMayDeleteAndClear) {
     items->Add(nullptr, "D");
     items->EndUpdate();
     EXPECT_EQ(items->Count(), 1);
-    EXPECT_EQ(VisibleRows(Tree->View()), 1);
+    EXPECT_EQ(VisibleRows(host::qt::ViewOf(Tree)), 1);
 }
 
 TEST_F(ShownTree, AClickDuringALockSeesTheHeldSelection) {

@@ -7,6 +7,7 @@
 
 #include "classes/typinfo.h"
 #include "controls/graphics.h"
+#include "controls/qt/qtcontrols.h"
 #include "tree_fixture.h"
 
 using namespace controlstest;
@@ -74,7 +75,7 @@ TEST_F(ShownTree, NodesKnowTheirPlace) {
 }
 
 TEST_F(ShownTree, ModelSignalsStayConsistentOutsideALock) {
-    ModelChecker checker(Tree->View()->model());
+    ModelChecker checker(host::qt::ViewOf(Tree)->model());
     AddSampleNodes();
     Node("A")->Expand(true);
     Node("A1")->SetText("Renamed");
@@ -88,7 +89,7 @@ TEST_F(ShownTree, ModelSignalsStayConsistentOutsideALock) {
     Tree->Items()->Clear();
     Tree->Items()->Add(nullptr, "Z");
     EXPECT_EQ(ModelChecker::Failures(), 0);
-    EXPECT_EQ(Tree->View()->model()->rowCount({}), 1);
+    EXPECT_EQ(host::qt::ViewOf(Tree)->model()->rowCount({}), 1);
 }
 
 TEST_F(ShownTree, DeletingTheSelectedSubtreeClearsTheSelection) {
@@ -102,7 +103,7 @@ TEST_F(ShownTree, DeletingTheSelectedSubtreeClearsTheSelection) {
     EXPECT_GT(Tree->Items()->DeletionStamp(), stamp);
     EXPECT_EQ(Tree->Selected(), nullptr);
     // Qt does not move the selection onto a neighbour.
-    EXPECT_TRUE(Tree->View()->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_TRUE(host::qt::ViewOf(Tree)->selectionModel()->selectedIndexes().isEmpty());
     EXPECT_EQ(changes, std::vector<host::TTreeNode*>{nullptr});
     EXPECT_EQ(Tree->Items()->Count(), 3);
 
@@ -120,10 +121,11 @@ TEST_F(ShownTree, SelectingByCodeSelectsInTheView) {
     AddSampleNodes();
     Tree->SetSelected(Node("B"));
     EXPECT_TRUE(Node("B")->Selected());
-    EXPECT_TRUE(Tree->View()->selectionModel()->isSelected(IndexOfNode(Tree->View(), Node("B"))));
+    EXPECT_TRUE(host::qt::ViewOf(Tree)->selectionModel()->isSelected(
+        IndexOfNode(host::qt::ViewOf(Tree), Node("B"))));
     Node("B")->SetSelected(false);
     EXPECT_EQ(Tree->Selected(), nullptr);
-    EXPECT_TRUE(Tree->View()->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_TRUE(host::qt::ViewOf(Tree)->selectionModel()->selectedIndexes().isEmpty());
 }
 
 TEST_F(ShownTree, LastChildGoneMeansCollapsed) {
@@ -139,14 +141,14 @@ TEST_F(ShownTree, IconsShowTheImageIndexAndTheSelectedIndex) {
     host::TImageList images(nullptr);
     for (QColor c : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
         host::TBitmap bitmap;
-        bitmap.SetImage(Solid(c));
+        host::qt::SetImage(bitmap, Solid(c));
         images.Add(&bitmap, nullptr);
     }
     Tree->SetImages(&images);
     host::TTreeNode* node = Tree->Items()->Add(nullptr, "Folder");
     node->SetImageIndex(1);
     node->SetSelectedIndex(2);
-    QAbstractItemModel* model = Tree->View()->model();
+    QAbstractItemModel* model = host::qt::ViewOf(Tree)->model();
     auto icon = [&] { return model->data(model->index(0, 0, {}), Qt::DecorationRole); };
     ASSERT_TRUE(icon().canConvert<QIcon>());
     EXPECT_EQ(IconColor(icon().value<QIcon>(), QIcon::Normal), QColor(Qt::green));
@@ -190,8 +192,8 @@ TEST(TreeViewClass, ClassInfo) {
 
 TEST_F(ShownTree, CaptionsAreEditedOnlyWhenNotReadOnly) {
     AddSampleNodes();
-    QAbstractItemModel* model = Tree->View()->model();
-    QModelIndex a = IndexOfNode(Tree->View(), Node("A"));
+    QAbstractItemModel* model = host::qt::ViewOf(Tree)->model();
+    QModelIndex a = IndexOfNode(host::qt::ViewOf(Tree), Node("A"));
     EXPECT_TRUE(Tree->ReadOnly());
     EXPECT_FALSE(model->flags(a) & Qt::ItemIsEditable);
     Tree->SetReadOnly(false);

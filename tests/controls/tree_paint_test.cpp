@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 
+#include "controls/qt/qtcontrols.h"
 #include "tree_fixture.h"
 
 using namespace controlstest;
@@ -38,7 +39,7 @@ TEST_F(ShownTree, ExpandButtonsCanBeHidden) {
     int x, y, w, h;
     ASSERT_TRUE(Tree->NodeRect(Node("A"), x, y, w, h));
     QRect button(0, y, x, h);
-    QColor base = Tree->View()->palette().color(QPalette::Base);
+    QColor base = host::qt::ViewOf(Tree)->palette().color(QPalette::Base);
     EXPECT_GT(InkIn(Viewport()->grab().toImage(), button, base), 0);
     Tree->SetShowButtons(false);
     EXPECT_FALSE(Tree->ShowButtons());
@@ -51,11 +52,11 @@ TEST_F(ShownTree, HideSelectionDrawsNoSelectionInAnInactiveWindow) {
     int x, y, w, h;
     ASSERT_TRUE(Tree->NodeRect(Node("C"), x, y, w, h));
     QRect row(x + w - 30, y + 1, 20, h - 2);  // right of the caption: highlight or background
-    QColor base = Tree->View()->palette().color(QPalette::Base);
+    QColor base = host::qt::ViewOf(Tree)->palette().color(QPalette::Base);
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
-    ASSERT_FALSE(Form->Widget()->isActiveWindow());
+    ASSERT_FALSE(host::qt::WidgetOf(Form)->isActiveWindow());
     Tree->SetHideSelection(true);
     EXPECT_EQ(InkIn(Viewport()->grab().toImage(), row, base), 0);
     Tree->SetHideSelection(false);
@@ -86,15 +87,15 @@ TEST_F(ShownTree, AFillBelowAShownNodePaintsAFewTimesASecondNotOnceANode) {
     EXPECT_GE(counter.Paints, 1);
     int x, y, w, h;
     ASSERT_TRUE(Tree->NodeRect(top->getFirstChild(), x, y, w, h));
-    QColor base = Tree->View()->palette().color(QPalette::Base);
+    QColor base = host::qt::ViewOf(Tree)->palette().color(QPalette::Base);
     EXPECT_GT(InkIn(Viewport()->grab().toImage(), QRect(x - 16, y, 14, h), base), 0)
         << "the first child's expand button";
 
     // Removing them one by one shrinks the scroll range each time: neither the rows nor the
     // scroll bar repaint for each.
-    ASSERT_TRUE(Tree->View()->verticalScrollBar()->isVisible());
+    ASSERT_TRUE(host::qt::ViewOf(Tree)->verticalScrollBar()->isVisible());
     PaintCounter rows(Viewport());
-    PaintCounter bar(Tree->View()->verticalScrollBar());
+    PaintCounter bar(host::qt::ViewOf(Tree)->verticalScrollBar());
     while (top->GetLastChild()) {
         top->GetLastChild()->Delete();
         host::Application->ProcessMessages();
@@ -102,7 +103,7 @@ TEST_F(ShownTree, AFillBelowAShownNodePaintsAFewTimesASecondNotOnceANode) {
     EXPECT_LE(rows.Paints, 10);
     EXPECT_LE(bar.Paints, 10);
     QTest::qWait(100);
-    EXPECT_FALSE(Tree->View()->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(host::qt::ViewOf(Tree)->verticalScrollBar()->isVisible());
 }
 
 // Giving collapsed nodes their first children changes only those nodes' expand buttons: a fill
@@ -131,7 +132,7 @@ TEST_F(ShownTree, FirstChildrenOfCollapsedNodesRepaintOnlyTheirRowsInSight) {
     const QRect painted = inSight.Painted.boundingRect();
     EXPECT_TRUE(painted.contains(QRect(0, y, Viewport()->width(), h))) << painted.y();
     EXPECT_LE(painted.height(), 2 * h) << "one row, not the viewport";
-    QColor base = Tree->View()->palette().color(QPalette::Base);
+    QColor base = host::qt::ViewOf(Tree)->palette().color(QPalette::Base);
     EXPECT_GT(InkIn(Viewport()->grab().toImage(), QRect(x - 16, y, 14, h), base), 0)
         << "the first child's expand button";
 }

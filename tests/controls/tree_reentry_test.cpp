@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 
+#include "controls/qt/qtcontrols.h"
 #include "tree_fixture.h"
 
 using namespace controlstest;
@@ -36,7 +37,7 @@ TEST_F(ShownTree, SelectionHandlersThatDeleteOrReselectDecideTheSelection) {
     Tree->SetSelected(Node("A"));
     EXPECT_EQ(Node("A"), nullptr);
     EXPECT_EQ(Tree->Selected(), nullptr);
-    EXPECT_EQ(ViewSelected(Tree->View()), nullptr);
+    EXPECT_EQ(ViewSelected(host::qt::ViewOf(Tree)), nullptr);
     EXPECT_EQ(changes, (std::vector<std::string>{"A", "none"}));
 
     Tree->Items()->Clear();
@@ -45,7 +46,7 @@ TEST_F(ShownTree, SelectionHandlersThatDeleteOrReselectDecideTheSelection) {
     deleteOnA = false;
     Tree->SetSelected(Node("A"));
     EXPECT_EQ(Tree->Selected(), Node("B"));
-    EXPECT_EQ(ViewSelected(Tree->View()), Node("B"));
+    EXPECT_EQ(ViewSelected(host::qt::ViewOf(Tree)), Node("B"));
     EXPECT_EQ(changes, (std::vector<std::string>{"A", "B"}));
 
     // The tree is usable afterwards.
@@ -59,9 +60,9 @@ TEST_F(ShownTree, RemovingRowsHoldingOnlyTheViewsSelectionRaisesNothing) {
     {
         // The view's selection moves without the tree being told (an application working on
         // the view directly).
-        QSignalBlocker quiet(Tree->View()->selectionModel());
-        Tree->View()->selectionModel()->select(IndexOfNode(Tree->View(), Node("B1")),
-                                               QItemSelectionModel::ClearAndSelect);
+        QSignalBlocker quiet(host::qt::ViewOf(Tree)->selectionModel());
+        host::qt::ViewOf(Tree)->selectionModel()->select(
+            IndexOfNode(host::qt::ViewOf(Tree), Node("B1")), QItemSelectionModel::ClearAndSelect);
     }
     int changes = 0;
     Tree->OnChange = [&](host::TObject*, host::TTreeNode*) {
@@ -72,7 +73,7 @@ TEST_F(ShownTree, RemovingRowsHoldingOnlyTheViewsSelectionRaisesNothing) {
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(Tree->Selected(), Node("A"));
     EXPECT_EQ(Tree->Items()->Count(), 5);
-    EXPECT_EQ(ViewSelected(Tree->View()), nullptr);
+    EXPECT_EQ(ViewSelected(host::qt::ViewOf(Tree)), nullptr);
 }
 
 // Every base event, with a handler that destroys the tree and then reads its own closure.
@@ -88,7 +89,7 @@ TEST_F(ShownTree, HandlersThatDestroyTheTreeOutliveTheirOwnEvent) {
         }
         AddSampleNodes();
         if (event == Event::Collapsed) Node("A")->Expand(false);
-        QPointer<QTreeView> view = Tree->View();
+        QPointer<QTreeView> view = host::qt::ViewOf(Tree);
         std::string seen;
         auto destroy = [this, &seen, name = std::string(64, 'x')](host::TObject*) {
             delete Tree;
@@ -156,11 +157,11 @@ TEST_F(ShownTree, CtrlClickKeepsTheSelectedNodeSelected) {
     Click(Node("B"));
     QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, CenterOf(Node("B")));
     EXPECT_EQ(Tree->Selected(), Node("B"));
-    EXPECT_EQ(ViewSelected(Tree->View()), Node("B"));
+    EXPECT_EQ(ViewSelected(host::qt::ViewOf(Tree)), Node("B"));
     EXPECT_EQ(Tree->Last(host::WM_LBUTTONUP)->Selected, Node("B"));
     // Ctrl+Space neither.
     Tree->SetFocus();
-    QTest::keyClick(Tree->View(), Qt::Key_Space, Qt::ControlModifier);
+    QTest::keyClick(host::qt::ViewOf(Tree), Qt::Key_Space, Qt::ControlModifier);
     EXPECT_EQ(Tree->Selected(), Node("B"));
     EXPECT_EQ(changes, 1);
     // Ctrl+click on another node still selects it.
@@ -175,7 +176,8 @@ TEST_F(ShownTree, OtherButtonsLeaveTheSelectionALeftReleaseActsOn) {
         Click(Node("C"), button);
         QTest::mouseDClick(Viewport(), button, {}, CenterOf(Node("C")));
         EXPECT_EQ(Tree->Selected(), Node("A"));
-        EXPECT_EQ(Tree->View()->currentIndex(), IndexOfNode(Tree->View(), Node("A")));
+        EXPECT_EQ(host::qt::ViewOf(Tree)->currentIndex(),
+                  IndexOfNode(host::qt::ViewOf(Tree), Node("A")));
     }
     // A right press dragged over the rows selects nothing either.
     QTest::mousePress(Viewport(), Qt::RightButton, {}, CenterOf(Node("B")));
@@ -192,7 +194,7 @@ TEST_F(ShownTree, OtherButtonsLeaveTheSelectionALeftReleaseActsOn) {
     EXPECT_EQ(Tree->Last(host::WM_LBUTTONUP)->Selected, Node("A"));
     // The keyboard goes on from there too.
     Tree->SetFocus();
-    QTest::keyClick(Tree->View(), Qt::Key_Down);
+    QTest::keyClick(host::qt::ViewOf(Tree), Qt::Key_Down);
     EXPECT_EQ(Tree->Selected(), Node("B"));
 }
 
@@ -203,8 +205,8 @@ TEST_F(ShownTree, ClosingTheFormWhileItPaintsIsSafe) {
     auto* other = new TProbeTree(Form);
     other->SetParent(Form);
     other->SetBounds(150, 0, 150, 400);
-    QPointer<QWidget> window = Form->Widget();
-    QPointer<QTreeView> otherView = other->View();
+    QPointer<QWidget> window = host::qt::WidgetOf(Form);
+    QPointer<QTreeView> otherView = host::qt::ViewOf(other);
     bool closed = false;
     Tree->BeforeInherited = [&](host::TMessage& m) {
         if (m.Msg != host::WM_PAINT || closed) return false;
@@ -241,11 +243,11 @@ TEST_F(ShownTree, ProcessMessagesInsidePaintOrFocusHandlersWaitsUntilQtIsDone) {
             return false;
         };
         if (message == host::WM_PAINT) {
-            Form->Widget()->repaint();
+            host::qt::WidgetOf(Form)->repaint();
         } else {
-            Form->Widget()->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
-            Tree->View()->clearFocus();
+            host::qt::WidgetOf(Form)->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(host::qt::WidgetOf(Form)));
+            host::qt::ViewOf(Tree)->clearFocus();
             Tree->SetFocus();
         }
         ASSERT_TRUE(handled);

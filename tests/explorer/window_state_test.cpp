@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "context_menu.h"
+#include "controls/qt/qtcontrols.h"
 #include "explorer_session.h"
 #include "explorer_window.h"
 #include "folder_watch.h"
@@ -82,7 +83,9 @@ class WindowStateTest : public testing::Test {
         host::TListItem* row = FWindow->List()->Selected();
         return row ? row->Caption() : "";
     }
-    int ListScroll() const { return FWindow->List()->View()->verticalScrollBar()->value(); }
+    int ListScroll() const {
+        return host::qt::ViewOf(FWindow->List())->verticalScrollBar()->value();
+    }
     bool Expanded(const std::string& drivePath) const {
         const explorer::NodePath path = explorer::PathOfDrivePath(drivePath);
         host::TTreeNode* node = explorer::FindNearest(Tree(), path);
@@ -105,7 +108,7 @@ TEST_F(WindowStateTest, RefreshPutsBackTheFoldersTheSelectionAndTheListsPlace) {
     ClickFolder("C:\\Beta\\Inner");
     ClickFolder("C:\\Many");
     SelectRow("file1200.txt");
-    FWindow->List()->View()->verticalScrollBar()->setValue(150);
+    host::qt::ViewOf(FWindow->List())->verticalScrollBar()->setValue(150);
     const int scroll = ListScroll();
     ASSERT_GT(scroll, 0);
     std::ofstream(FMachine.File("c/Many/added.txt")).close();  // seen only by the new listing
@@ -220,7 +223,7 @@ TEST_F(WindowStateTest, SettingsBringTheWindowBackAsItWasLeft) {
     FWindow->Splitter()->setSizes({200, 500});
     const QList<int> splitter = FWindow->Splitter()->sizes();
     // The user drags the Name column's right edge 60 pixels to the right.
-    QHeaderView* header = FWindow->List()->View()->header();
+    QHeaderView* header = host::qt::ViewOf(FWindow->List())->header();
     const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
     const int chosen = header->sectionSize(0) + 60;
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, 5));
@@ -256,7 +259,7 @@ TEST_F(WindowStateTest, SettingsBringTheWindowBackAsItWasLeft) {
     EXPECT_EQ(Tree().CurrentDirectory(), "C:\\Alpha");
     EXPECT_EQ(FWindow->List()->Items()->Count(), TwoDriveMachine::kAlphaFiles);
     QTest::qWait(0);  // the columns are fitted after the listing
-    EXPECT_EQ(FWindow->List()->View()->header()->sectionSize(0), chosen);
+    EXPECT_EQ(host::qt::ViewOf(FWindow->List())->header()->sectionSize(0), chosen);
 }
 
 TEST_F(WindowStateTest, SettingsThatCannotBeReadAreReportedAndKept) {
@@ -280,7 +283,7 @@ TEST_F(WindowStateTest, DoubleClickAndEnterOpenTheFileWithTheDesktop) {
         return true;
     };
     ClickFolder("C:\\Alpha");
-    QTreeView* list = FWindow->List()->View();
+    QTreeView* list = host::qt::ViewOf(FWindow->List());
     const QModelIndex notes = list->model()->index(RowOf("notes.txt"), 0);
     list->scrollTo(notes);
     const QRect rect = list->visualRect(notes);
@@ -327,7 +330,7 @@ TEST_F(WindowStateTest, ContextMenusOpenCopyBothPathsAndRefresh) {
     host::TTreeNode* beta = explorer::FindNearest(Tree(), explorer::PathOfDrivePath("C:\\Beta"));
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(Tree().NodeRect(beta, x, y, w, h));
-    QWidget* viewport = Tree().View()->viewport();
+    QWidget* viewport = host::qt::ViewOf(&Tree())->viewport();
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(x + 4, y + h / 2),
                             viewport->mapToGlobal(QPoint(x + 4, y + h / 2)));
     QApplication::sendEvent(viewport, &event);

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "controls/forms.h"
+#include "controls/qt/qtcontrols.h"
 #include "explorer_session.h"
 #include "explorer_window.h"
 #include "kernel/drives.h"
@@ -67,7 +68,7 @@ class ExplorerWindowTest : public testing::Test {
         ASSERT_NE(node, nullptr);
         int x = 0, y = 0, w = 0, h = 0;
         ASSERT_TRUE(FWindow->Tree()->NodeRect(node, x, y, w, h)) << node->Text();
-        QTest::mouseClick(FWindow->Tree()->View()->viewport(), Qt::LeftButton, {},
+        QTest::mouseClick(host::qt::ViewOf(FWindow->Tree())->viewport(), Qt::LeftButton, {},
                           QPoint(x + 8, y + h / 2));
     }
     QAction* Action(const QString& text) const {
@@ -145,7 +146,7 @@ TEST_F(ExplorerWindowTest, OptionsAndTheDateMaskRelistTheFolderAtOnce) {
 
 TEST_F(ExplorerWindowTest, ColumnsFitTheirTextsAndTheLastTakesTheRest) {
     Click(Alpha());
-    QTreeView* view = FWindow->List()->View();
+    QTreeView* view = host::qt::ViewOf(FWindow->List());
     QHeaderView* header = view->header();
     const int last = FWindow->List()->ColumnCount() - 1;
     QTRY_COMPARE_WITH_TIMEOUT(header->sectionViewportPosition(last) + header->sectionSize(last),
@@ -185,7 +186,7 @@ TEST_F(ExplorerWindowTest, TheListFollowsTheKeyboardAndSaysWhyItIsEmpty) {
     Click(Alpha());
     ASSERT_EQ(FWindow->List()->Items()->Count(), TwoDriveMachine::kAlphaFiles);
     EXPECT_EQ(FWindow->ListMessage().toStdString(), "");
-    QWidget* tree = FWindow->Tree()->View();
+    QWidget* tree = host::qt::ViewOf(FWindow->Tree());
 
     // Alpha's next sibling is Beta, which holds no files: listed after the pause.
     QTest::keyClick(tree, Qt::Key_Down);
@@ -213,7 +214,7 @@ TEST_F(ExplorerWindowTest, TheListFollowsTheKeyboardAndSaysWhyItIsEmpty) {
     host::TTreeNode* beta = Alpha()->getNextSibling();
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(FWindow->Tree()->NodeRect(beta, x, y, w, h));
-    QTest::mouseClick(FWindow->Tree()->View()->viewport(), Qt::RightButton, {},
+    QTest::mouseClick(host::qt::ViewOf(FWindow->Tree())->viewport(), Qt::RightButton, {},
                       QPoint(x + 8, y + h / 2));
     QTest::qWait(2 * explorer::SelectionFollower::kPauseMs);
     EXPECT_EQ(FWindow->Tree()->Selected()->Text(), "Alpha");
@@ -230,7 +231,7 @@ TEST_F(ExplorerWindowTest, AFolderThatCannotBeEnteredEmptiesTheList) {
     Click(Alpha());
     ASSERT_GT(FWindow->List()->Items()->Count(), 0);
     std::filesystem::remove_all(FMachine.File("c/Alpha"));
-    QTest::keyClick(FWindow->Tree()->View(), Qt::Key_Return);
+    QTest::keyClick(host::qt::ViewOf(FWindow->Tree()), Qt::Key_Return);
     EXPECT_EQ(FWindow->List()->Items()->Count(), 0);
     EXPECT_EQ(FWindow->ListMessage().toStdString(), "C:\\Alpha: folder not found");
 
@@ -280,7 +281,7 @@ TEST_F(ExplorerWindowTest, AHeaderClickSortsByNumbersAndTimesAndTheChoiceIsKept)
         {0, {"a.txt", "b.txt", "c.txt"}}, {0, {"c.txt", "b.txt", "a.txt"}},
         {2, {"b.txt", "a.txt", "c.txt"}},
     };
-    QHeaderView* header = FWindow->List()->View()->header();
+    QHeaderView* header = host::qt::ViewOf(FWindow->List())->header();
     for (const auto& click : clicks) {
         SCOPED_TRACE(click.Column);
         QTest::mouseClick(

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "controls/graphics.h"
+#include "controls/qt/qtcontrols.h"
 #include "fuzz_support.h"
 #include "rtl/exceptions.h"
 
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytes[29] = 0;
     const char* file = fuzz::WriteInputFile(kTarget, bytes.data(), bytes.size());
     host::TBitmap bitmap;
-    bitmap.SetImage(QImage(3, 5, QImage::Format_RGB32));
+    host::qt::SetImage(bitmap, QImage(3, 5, QImage::Format_RGB32));
     try {
         bitmap.LoadFromFile(file);
     } catch (const host::EInvalidGraphic&) {
