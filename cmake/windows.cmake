@@ -8,15 +8,18 @@ endif()
 # The system's headers without their min and max macros, for Windows 7 and later.
 add_compile_definitions(NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 
-# The directory's modules and programs link the compiler's run-time as DLLs instead of the tool
-# chain's static copies (see package/windows.cmake).
-macro(ludrane_shared_runtime)
-    set(CMAKE_EXE_LINKER_FLAGS "")
-    set(CMAKE_SHARED_LINKER_FLAGS "")
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/windows_modules.cmake)
 
 add_subdirectory(platform)
+# The component, the package module and the programs need the controls, which build here once
+# the Win32 widget set does.
+if(TARGET platform_controls)
+    add_subdirectory(component)
+endif()
 add_subdirectory(package)
+if(TARGET TLudrane)
+    add_subdirectory(apps)
+endif()
 if(LUDRANE_TESTS)
     enable_testing()
     add_subdirectory(tests)

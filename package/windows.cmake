@@ -30,29 +30,32 @@ add_custom_target(ludrane_resource_script DEPENDS ${ludrane_rc} ${ludrane_rc_blo
 # The script, for other modules of the build that carry the package's resources.
 set(LUDRANE_PACKAGE_RC ${ludrane_rc} CACHE INTERNAL "")
 
-# The package's modules exchange C++ objects and exceptions, so they and the programs that load
-# them share one copy of the compiler's run-time (libgcc's unwinder, libstdc++, winpthread): an
-# exception thrown in one module with a static copy of its own is never caught in another. The
-# modules and programs go into one folder with those DLLs, where Windows finds them all.
-set(LUDRANE_WINDOWS_BIN_DIR ${PROJECT_BINARY_DIR}/bin CACHE INTERNAL "")
-set(windows_runtime)
-foreach(dll libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-        OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
-        message(FATAL_ERROR "the compiler's run-time ${dll} is missing (${CMAKE_CXX_COMPILER})")
-    endif()
-    list(APPEND windows_runtime ${found})
-endforeach()
-add_custom_target(ludrane_windows_runtime
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${LUDRANE_WINDOWS_BIN_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${windows_runtime} ${LUDRANE_WINDOWS_BIN_DIR}
-    VERBATIM)
 
-# A module or program of the package's set: in the shared folder, on the shared run-time. Call
-# it in a directory whose linker flags are the shared run-time's (ludrane_shared_runtime).
-function(ludrane_windows_module target)
-    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LUDRANE_WINDOWS_BIN_DIR}
-        PREFIX "" IMPORT_PREFIX "")
-    add_dependencies(${target} ludrane_windows_runtime)
-endfunction()
+if(NOT TARGET ludrane_component)
+    return()
+endif()
+
+# TLudrane.dll: the package unit, the component unit in whole and the resources, exporting the
+# names of TLudrane.map through a module definition file written from the objects' symbols. It
+# requires platform_extctrls.dll, then platform_controls.dll.
+ludrane_shared_runtime()
+add_library(ludrane_package_unit OBJECT TLudrane.cpp)
+target_link_libraries(ludrane_package_unit PRIVATE platform_extctrls platform_controls)
+ludrane_warnings(ludrane_package_unit)
+set(ludrane_def ${CMAKE_CURRENT_BINARY_DIR}/TLudrane.def)
+add_custom_command(
+    OUTPUT ${ludrane_def}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMAP=${CMAKE_CURRENT_SOURCE_DIR}/TLudrane.map
+        "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:ludrane_package_unit>,|>|$<TARGET_FILE:ludrane_component>"
+        -DOUTPUT=${ludrane_def} -P ${CMAKE_CURRENT_SOURCE_DIR}/exports.cmake
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/exports.cmake ${CMAKE_CURRENT_SOURCE_DIR}/TLudrane.map
+        ludrane_package_unit ludrane_component $<TARGET_OBJECTS:ludrane_package_unit>
+    COMMENT "Writing the exports of TLudrane"
+    VERBATIM)
+add_library(TLudrane SHARED $<TARGET_OBJECTS:ludrane_package_unit> ${ludrane_rc} ${ludrane_def})
+add_dependencies(TLudrane ludrane_resource_script)
+target_link_libraries(TLudrane PUBLIC platform_extctrls platform_controls
+    PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,ludrane_component>")
+target_include_directories(TLudrane PUBLIC ${PROJECT_SOURCE_DIR}/component)
+ludrane_windows_module(TLudrane)
+set(LUDRANE_PACKAGE_FILE ${LUDRANE_WINDOWS_BIN_DIR}/TLudrane.dll CACHE INTERNAL "")

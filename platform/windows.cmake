@@ -11,3 +11,22 @@ if(NOT TARGET platform_ctl)
 endif()
 platform_area(platform_packages packages)
 target_link_libraries(platform_packages PUBLIC platform_classes)
+
+# The class library's two modules, as on Linux: platform_controls.dll (run-time library, kernel
+# services, classes, controls, package machinery) and platform_extctrls.dll. MinGW's linker
+# exports every symbol of a module that marks none for export.
+if(TARGET platform_ctl)
+    ludrane_shared_runtime()
+    add_library(platform_controls SHARED
+        $<TARGET_OBJECTS:platform_base> $<TARGET_OBJECTS:platform_classes>
+        $<TARGET_OBJECTS:platform_ctl> $<TARGET_OBJECTS:platform_packages>)
+    target_include_directories(platform_controls PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(platform_controls PUBLIC kernel32 user32 gdi32 comctl32)
+    ludrane_windows_module(platform_controls)
+
+    file(GLOB extctrls_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/extctrls/*.cpp)
+    add_library(platform_extctrls SHARED ${extctrls_sources})
+    target_link_libraries(platform_extctrls PUBLIC platform_controls)
+    ludrane_warnings(platform_extctrls)
+    ludrane_windows_module(platform_extctrls)
+endif()

@@ -1,12 +1,8 @@
 #include "designer.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QListWidget>
-#include <QTabWidget>
-#include <QVBoxLayout>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -178,25 +174,11 @@ int ReadForm(const std::string& package, const std::string& formFile, std::ostre
     return 0;
 }
 
-int ShowPalette(const std::string& package) {
+int WithPackageInstalled(const std::string& package,
+                         const std::function<int(const std::string& description)>& show) {
     TInstalledPackage installed(package);
     const host::TResources all = host::ReadModuleResources(ResourceSource(package));
-    const std::string description = host::DecodeUtf16z(Resource(all, "DESCRIPTION"));
-    QWidget window;
-    window.setWindowTitle(QString::fromStdString("Designer - " + description));
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QString::fromStdString(package)));
-    auto* tabs = new QTabWidget;
-    for (const host::TPalettePage& page : host::PalettePages()) {
-        auto* list = new QListWidget;
-        for (const host::TClassInfo* cls : page.Classes)
-            list->addItem(QString::fromStdString(cls->ClassName));
-        tabs->addTab(list, QString::fromStdString(page.Name));
-    }
-    layout->addWidget(tabs);
-    window.resize(480, 240);
-    window.show();
-    return QApplication::exec();
+    return show(host::DecodeUtf16z(Resource(all, "DESCRIPTION")));
 }
 
 }  // namespace designer

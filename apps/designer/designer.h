@@ -1,6 +1,7 @@
 #pragma once
 // The designer's work, one function per command; each prints to out and returns the exit
 // status (0 success).
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -15,7 +16,11 @@ int PlaceComponent(const std::string& package, const std::string& className,
                    const std::string& formFile, std::ostream& out);
 // Reads a form file back into a form in design mode and prints what it holds.
 int ReadForm(const std::string& package, const std::string& formFile, std::ostream& out);
-// Opens a window with the palette's pages as tabs.
+// Opens a window with the palette's pages as tabs (where a widget set can show one).
 int ShowPalette(const std::string& package);
+// Installs the package, as a designer does, for the length of a call of show, which gets the
+// package's description; the palette is then PalettePages().
+int WithPackageInstalled(const std::string& package,
+                         const std::function<int(const std::string& description)>& show);
 
 }  // namespace designer

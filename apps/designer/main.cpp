@@ -18,25 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "designer.h"
+#include "commands.h"
 #include "display_check.h"
 #include "packages/packages.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: ludrane-designer [PKG]                  a window with the palette as tabs\n"
-    "       ludrane-designer --info [PKG]           the package's metadata\n"
-    "       ludrane-designer --palette [PKG]        palette pages and classes\n"
-    "       ludrane-designer --place PKG CLASS FORMFILE\n"
-    "                                               a component on a new form, in design mode\n"
-    "       ludrane-designer --read PKG FORMFILE    read a form file back and print it\n"
-    "       ludrane-designer --help                 this text\n";
-
-int Usage() {
-    std::cerr << kUsage;
-    return 2;
-}
 
 bool IsFile(const std::filesystem::path& path) {
     std::error_code ec;
@@ -65,29 +51,11 @@ std::string DefaultPackage() {
     return LUDRANE_DEFAULT_PACKAGE;
 }
 
-int Run(const std::vector<std::string>& args) {
-    auto packageAt = [&](size_t i) { return i < args.size() ? args[i] : DefaultPackage(); };
-    if (args.empty() || args[0].rfind("--", 0) != 0) {
-        if (args.size() > 1) return Usage();
-        return designer::ShowPalette(packageAt(0));
-    }
-    const std::string& command = args[0];
-    if (command == "--info" && args.size() <= 2)
-        return designer::PrintInfo(packageAt(1), std::cout);
-    if (command == "--palette" && args.size() <= 2)
-        return designer::PrintPalette(packageAt(1), std::cout);
-    if (command == "--place" && args.size() == 4)
-        return designer::PlaceComponent(args[1], args[2], args[3], std::cout);
-    if (command == "--read" && args.size() == 3)
-        return designer::ReadForm(args[1], args[2], std::cout);
-    return Usage();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << kUsage;
+        std::cout << designer::kUsage;
         return 0;
     }
     // The commands need no display; only the palette window does.
@@ -102,7 +70,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        return Run(args);
+        return designer::RunCommand(args, DefaultPackage);
     } catch (const std::exception& e) {
         std::cerr << "ludrane-designer: " << e.what() << "\n";
         return 1;
