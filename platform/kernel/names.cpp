@@ -75,19 +75,14 @@ void AppendNameKey(std::string_view name, String& out) {
     const auto* end = p + name.size();
     // Eight ASCII bytes at a time while they last, written in place: a folder of 200,000 names
     // pays one resize and a few operations per word instead of a test and an append per byte.
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
     const size_t from = out.size();
     out.resize(from + name.size());
     char* w = out.data() + from;
     while (end - p >= 8) {
         uint64_t word;
         std::memcpy(&word, p, 8);
-        if (word & kHigh) break;
-        // A byte's high bit says: at least 'a' and at most 'z' (no carry leaves a byte < 0x80).
-        const uint64_t small =
-            (word + kOnes * (0x80 - 'a')) & ~(word + kOnes * (0x80 - 'z' - 1)) & kHigh;
-        word -= small >> 2;  // 0x20 off each small letter
+        if (word & 0x8080808080808080ull) break;
+        word = AsciiKeyWord(word);
         std::memcpy(w, &word, 8);
         w += 8;
         p += 8;

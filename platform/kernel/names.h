@@ -23,6 +23,7 @@
 // Letter case in a substitute does not matter to the resolver, so "Holiday~4711" reaches the
 // entry "HOLIDAY" too.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,16 @@ namespace host {
 
 // Appends the order key of name to out.
 void AppendNameKey(std::string_view name, String& out);
+
+// The key bytes of eight ASCII bytes (none at 0x80 or above): each small letter made capital.
+// A byte's high bit below says: at least 'a' and at most 'z' (no carry leaves a byte < 0x80).
+inline uint64_t AsciiKeyWord(uint64_t word) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t small =
+        (word + kOnes * (0x80 - 'a')) & ~(word + kOnes * (0x80 - 'z' - 1)) & kHigh;
+    return word - (small >> 2);  // 0x20 off each small letter
+}
 String NameKey(std::string_view name);
 
 // -1, 0 or 1 as the first key sorts before, with or after the second.

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -251,30 +252,41 @@ class TLocalTimePacker {
 enum class TEntryKind : uint8_t { Named, Self, Parent };
 
 // One entry of the folder. What stat and the DOS attribute say is found out when first needed.
+// A plain aggregate, made as TEntry{} (all zero: a named entry of unknown type): the entries of
+// a large folder are moved as bytes when their vector grows.
 struct TEntry {
-    uint32_t NameOffset = 0;  // the name it is delivered under (its own or its substitute)
-    uint32_t NameLength = 0;
-    uint32_t HostOffset = 0;  // its own name, NUL-terminated
-    uint32_t HostLength = 0;
-    uint32_t KeyOffset = 0;  // the order key of the delivered name
-    uint32_t KeyLength = 0;
-    unsigned char Type = DT_UNKNOWN;  // from the directory entry
-    TEntryKind Kind = TEntryKind::Named;
-    bool Visible = false;  // passes the filters that the name and the entry type decide
-    bool HiddenByName = false;
-    bool Examined = false;  // stat asked
-    bool IsDirectory = false;
-    bool Writable = true;
-    bool DosKnown = false;
-    int Dos = 0;
-    int64_t Size = 0;
-    time_t Modified = 0;
+    uint32_t NameOffset;  // the name it is delivered under (its own or its substitute)
+    uint32_t NameLength;
+    uint32_t HostOffset;  // its own name, NUL-terminated
+    uint32_t HostLength;
+    uint32_t KeyOffset;  // the order key of the delivered name, when it is kept (StoredKey)
+    uint32_t KeyLength;
+    unsigned char Type;  // from the directory entry
+    TEntryKind Kind;
+    bool Visible;  // passes the filters that the name and the entry type decide
+    bool HiddenByName;
+    bool Examined;  // stat asked
+    bool IsDirectory;
+    bool ReadOnly;
+    bool DosKnown;
+    // The delivered name holds bytes beyond ASCII, so its key is kept in Keys; an ASCII name is
+    // its own key once its small letters are read as capitals, and keeps none.
+    bool StoredKey;
+    int Dos;
+    int64_t Size;
+    time_t Modified;
 };
+static_assert(std::is_trivial_v<TEntry> && DT_UNKNOWN == 0 && TEntryKind{} == TEntryKind::Named);
 
 constexpr size_t kFirstChunks[] = {4, 60, 1000};  // then the rest at once
 constexpr size_t kTrimFrom = 20000;               // entries
 constexpr size_t kRadixFrom = 4096;               // entries left to order at once
 constexpr size_t kSmallFolder = 16;               // entries
+
+// A large folder is put in order at once by the first kRadixDigits * kRadixBits bits of its
+// prefixes that vary.
+constexpr int kRadixBits = 11;
+constexpr int kRadixDigits = 3;
 
 // A named entry in the order: the eight key bytes after the folder's common key prefix, as one
 // number, decide most comparisons without reading the keys.
@@ -282,6 +294,60 @@ struct TSortItem {
     uint64_t Prefix;
     uint32_t Index;
 };
+
+// An entry's order key, read in place: the kept key, or an ASCII name whose small letters are
+// read as capitals (Fold).
+struct TKeyText {
+    const char* Data;
+    size_t Length;
+    bool Fold;
+    unsigned char operator[](size_t i) const {
+        const auto c = static_cast<unsigned char>(Data[i]);
+        return Fold && c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+    }
+};
+
+// -1, 0 or 1 as key a sorts before, with or after key b, which agree in their first from bytes.
+int CompareKeysFrom(const TKeyText& a, const TKeyText& b, size_t from) {
+    const size_t common = std::min(a.Length, b.Length);
+    for (size_t i = std::min(from, common); i < common; ++i) {
+        const unsigned x = a[i];
+        const unsigned y = b[i];
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.Length < b.Length ? -1 : a.Length > b.Length ? 1 : 0;
+}
+
+constexpr unsigned kBeyondAscii = 1;
+constexpr unsigned kBackslash = 2;
+
+// Whether a name holds bytes beyond ASCII (kBeyondAscii) or a backslash (kBackslash), read eight
+// bytes at a time.
+unsigned ScanName(const char* name, size_t length) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    uint64_t any = 0;
+    uint64_t slash = 0;
+    if (length >= 8) {
+        const char* const last = name + length - 8;  // the last word may overlap the one before
+        for (const char* at = name;; at += 8) {
+            if (at > last) at = last;
+            uint64_t word;
+            std::memcpy(&word, at, 8);
+            any |= word;
+            const uint64_t x = word ^ (kOnes * '\\');  // a zero byte where a backslash is
+            slash |= (x - kOnes) & ~x;
+            if (at == last) break;
+        }
+    } else {
+        for (size_t at = 0; at < length; ++at) {
+            const auto c = static_cast<unsigned char>(name[at]);
+            any |= c;
+            slash |= c == '\\' ? kHigh : 0;
+        }
+    }
+    return ((any & kHigh) != 0 ? kBeyondAscii : 0) | ((slash & kHigh) != 0 ? kBackslash : 0);
+}
 
 }  // namespace
 
@@ -317,7 +383,7 @@ struct TSearchState {
     int FolderDos = 0;
 
     String Names;  // names and substitutes, one after the other, each NUL-terminated
-    String Keys;   // order keys, one after the other
+    String Keys;   // order keys of the names beyond ASCII, one after the other
     std::vector<TEntry> Entries;
     std::vector<uint32_t> Dots;  // "." and ".." (indexes into Entries) still to come, in order
     size_t DotsDone = 0;
@@ -339,22 +405,34 @@ struct TSearchState {
     // still be using it.
     std::optional<TDriveEntry> HangingDrive;
 
-    std::string_view KeyOf(const TEntry& e) const {
-        return {Keys.data() + e.KeyOffset, e.KeyLength};
+    TKeyText KeyOf(const TEntry& e) const {
+        if (e.StoredKey) return {Keys.data() + e.KeyOffset, e.KeyLength, false};
+        return {Names.data() + e.NameOffset, e.NameLength, true};
+    }
+    // Keys of items with equal prefixes agree up to the prefix's end.
+    int CompareKeys(const TSortItem& a, const TSortItem& b) const {
+        return CompareKeysFrom(KeyOf(Entries[a.Index]), KeyOf(Entries[b.Index]), CommonPrefix + 8);
     }
     std::string_view HostNameOf(const TEntry& e) const {
         return {Names.data() + e.HostOffset, e.HostLength};
     }
     bool Before(const TSortItem& a, const TSortItem& b) const {
         if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
-        const TEntry& ea = Entries[a.Index];
-        const TEntry& eb = Entries[b.Index];
-        const int byKey = CompareNameKeys(KeyOf(ea), KeyOf(eb));
-        return byKey != 0 ? byKey < 0 : HostNameOf(ea) < HostNameOf(eb);
+        const int byKey = CompareKeys(a, b);
+        return byKey != 0 ? byKey < 0 : HostNameOf(Entries[a.Index]) < HostNameOf(Entries[b.Index]);
     }
     bool SameKey(const TSortItem& a, const TSortItem& b) const {
-        return a.Prefix == b.Prefix && KeyOf(Entries[a.Index]) == KeyOf(Entries[b.Index]);
+        return a.Prefix == b.Prefix && CompareKeys(a, b) == 0;
     }
+    // Gives e the key of its delivered name: kept only for a name beyond ASCII.
+    void SetKey(TEntry& e, bool ascii) {
+        e.StoredKey = !ascii;
+        if (ascii) return;
+        e.KeyOffset = static_cast<uint32_t>(Keys.size());
+        AppendNameKey(std::string_view(Names.data() + e.NameOffset, e.NameLength), Keys);
+        e.KeyLength = static_cast<uint32_t>(Keys.size() - e.KeyOffset);
+    }
+    uint64_t PrefixOf(const TKeyText& key) const;
     void ComputePrefixes();
 
     // The filters that the name and the entry type decide.
@@ -370,6 +448,7 @@ struct TSearchState {
     int AttrOf(TEntry& e, int mask);
     bool Wanted(TEntry& e);
     void SortNextChunk();
+    TSortItem MoveSmallestFirst(std::vector<TSortItem>::iterator from, size_t want);
     void RadixSort(std::vector<TSortItem>::iterator from, std::vector<TSortItem>::iterator to);
     void GiveSubstitutes();
     int NextEntry();  // index of the next wanted entry, or -1
@@ -382,13 +461,16 @@ struct TSearchAccess {
         return &rec.FEntries->Entries[rec.FEntry];
     }
     static TSearchState* StateOf(const TSearchRec& rec) { return rec.FEntries.get(); }
-    static void Set(TSearchRec& rec, const std::shared_ptr<TSearchState>& state, uint32_t entry) {
+    static void Set(TSearchRec& rec, const std::shared_ptr<TSearchState>& state, uint32_t entry,
+                    bool directory) {
         if (rec.FEntries != state) rec.FEntries = state;  // FindNext keeps its search's reference
         rec.FEntry = entry;
+        rec.FTypeBits = directory ? faDirectory : faArchive;
     }
     static void Clear(TSearchRec& rec) {
         rec.FEntries.reset();
         rec.FEntry = 0;
+        rec.FTypeBits = 0;
     }
 };
 
@@ -396,7 +478,7 @@ TSearchAttr::operator int32_t() const {
     return *this & 0x7FFFFFFF;
 }
 
-int32_t TSearchAttr::operator&(int32_t mask) const {
+int32_t TSearchAttr::Read(int32_t mask) const {
     TEntry* e = TSearchAccess::EntryOf(*FRec);
     return e ? TSearchAccess::StateOf(*FRec)->AttrOf(*e, mask) & mask : 0;
 }
@@ -455,7 +537,7 @@ void TSearchState::Examine(TEntry& e) {
         return;
     }
     e.IsDirectory = S_ISDIR(st.st_mode);
-    e.Writable = (st.st_mode & S_IWUSR) != 0;
+    e.ReadOnly = (st.st_mode & S_IWUSR) == 0;
     e.Size = e.IsDirectory ? 0 : st.st_size;
     e.Modified = st.st_mtim.tv_sec;
 }
@@ -510,7 +592,7 @@ int TSearchState::AttrOf(TEntry& e, int mask) {
     if (mask & (faDirectory | faArchive)) attr |= IsDirectory(e) ? faDirectory : faArchive;
     if (mask & faReadOnly) {
         Examine(e);
-        if (!e.Writable) attr |= faReadOnly;
+        if (e.ReadOnly) attr |= faReadOnly;
     }
     if ((mask & faHidden) && e.HiddenByName) attr |= faHidden;
     if (mask & (faHidden | faSysFile)) attr |= DosOf(e);
@@ -545,8 +627,13 @@ void TSearchState::SortNextChunk() {
     auto to = Order.end();
     if (want < left) {
         const auto last = from + static_cast<ptrdiff_t>(want - 1);
-        std::nth_element(from, last, Order.end(), before);
-        const TSortItem lastItem = *last;
+        TSortItem lastItem;
+        if (want * 16 <= left) {
+            lastItem = MoveSmallestFirst(from, want);
+        } else {
+            std::nth_element(from, last, Order.end(), before);
+            lastItem = *last;
+        }
         to = std::partition(last + 1, Order.end(),
                             [&](const TSortItem& i) { return SameKey(i, lastItem); });
     }
@@ -564,36 +651,75 @@ void TSearchState::SortNextChunk() {
     }
 }
 
-// Orders [from, to) by the key prefixes a byte at a time (the bytes in which every item agrees
-// cost nothing), then each run of equal prefixes by the whole comparison: a large folder costs
-// a few linear passes instead of a comparison sort with its log factor.
+// Moves the want first items of [from, end) in the order to the front, in no order of their own,
+// and returns the last of them. One pass keeps the first ones so far in a small sorted buffer:
+// for a chunk far smaller than what is left, most items cost one comparison.
+TSortItem TSearchState::MoveSmallestFirst(std::vector<TSortItem>::iterator from, size_t want) {
+    auto before = [this](const TSortItem& a, const TSortItem& b) { return Before(a, b); };
+    std::vector<TSortItem> first(from, from + static_cast<ptrdiff_t>(want));
+    std::sort(first.begin(), first.end(), before);
+    for (auto it = from + static_cast<ptrdiff_t>(want); it != Order.end(); ++it) {
+        if (!Before(*it, first.back())) continue;
+        const auto at = std::upper_bound(first.begin(), first.end() - 1, *it, before);
+        std::move_backward(at, first.end() - 1, first.end());
+        *at = *it;
+    }
+    const TSortItem last = first.back();
+    std::partition(from, Order.end(), [&](const TSortItem& i) { return !Before(last, i); });
+    return last;
+}
+
+// Orders [from, to) by the first bits in which the prefixes differ, kRadixDigits digits of
+// kRadixBits in as many linear passes, then each run that agrees in those bits by the whole
+// comparison: a large folder costs a few passes and tiny sorts instead of a comparison sort with
+// its log factor.
 void TSearchState::RadixSort(std::vector<TSortItem>::iterator from,
                              std::vector<TSortItem>::iterator to) {
+    auto before = [this](const TSortItem& a, const TSortItem& b) { return Before(a, b); };
     const size_t count = static_cast<size_t>(to - from);
-    std::vector<size_t> counts(8 * 256, 0);
+    uint64_t all = ~uint64_t{0};
+    uint64_t any = 0;
+    for (auto it = from; it != to; ++it) {
+        all &= it->Prefix;
+        any |= it->Prefix;
+    }
+    const uint64_t varying = all ^ any;
+    if (varying == 0) {  // one prefix for all: the keys decide
+        std::sort(from, to, before);
+        return;
+    }
+    // The bits above the highest one that varies are the same in every item. Digit d starts at
+    // shifts[d], the lowest digit last.
+    const int top = 64 - std::countl_zero(varying);
+    int shifts[kRadixDigits];
+    for (int d = 0; d < kRadixDigits; ++d) shifts[d] = std::max(0, top - (d + 1) * kRadixBits);
+    constexpr uint64_t kMask = (uint64_t{1} << kRadixBits) - 1;
+    constexpr size_t kBuckets = size_t{1} << kRadixBits;
+    std::vector<uint32_t> counts(kRadixDigits * kBuckets, 0);
     for (auto it = from; it != to; ++it)
-        for (size_t b = 0; b < 8; ++b) ++counts[b * 256 + (it->Prefix >> (8 * b) & 0xFF)];
+        for (int d = 0; d < kRadixDigits; ++d)
+            ++counts[d * kBuckets + (it->Prefix >> shifts[d] & kMask)];
     std::vector<TSortItem> spare(count);
     TSortItem* source = &*from;
     TSortItem* target = spare.data();
-    for (size_t b = 0; b < 8; ++b) {
-        size_t* bucket = &counts[b * 256];
-        if (bucket[source->Prefix >> (8 * b) & 0xFF] == count) continue;  // one value: in order
-        size_t at = 0;
-        for (size_t v = 0; v < 256; ++v) {
-            const size_t n = bucket[v];
+    for (int d = kRadixDigits; d-- > 0;) {
+        uint32_t* bucket = &counts[d * kBuckets];
+        uint32_t at = 0;
+        for (size_t v = 0; v < kBuckets; ++v) {
+            const uint32_t n = bucket[v];
             bucket[v] = at;
             at += n;
         }
+        const int shift = shifts[d];
         for (size_t i = 0; i < count; ++i)
-            target[bucket[source[i].Prefix >> (8 * b) & 0xFF]++] = source[i];
+            target[bucket[source[i].Prefix >> shift & kMask]++] = source[i];
         std::swap(source, target);
     }
     if (source != &*from) std::copy(source, source + count, from);
-    auto before = [this](const TSortItem& a, const TSortItem& b) { return Before(a, b); };
+    const int low = shifts[kRadixDigits - 1];
     for (auto run = from; run != to;) {
         auto end = run + 1;
-        while (end != to && end->Prefix == run->Prefix) ++end;
+        while (end != to && end->Prefix >> low == run->Prefix >> low) ++end;
         if (end - run > 1) std::sort(run, end, before);
         run = end;
     }
@@ -604,12 +730,25 @@ void TSearchState::RadixSort(std::vector<TSortItem>::iterator from,
 // caller has seen).
 void TSearchState::GiveSubstitutes() {
     Substituted = true;
+    String allKeys;  // every entry's key, written out for the substitution alone
+    std::vector<size_t> ends;
+    ends.reserve(Order.size());
+    for (const TSortItem& item : Order) {
+        const TEntry& e = Entries[item.Index];
+        const TKeyText key = KeyOf(e);
+        if (key.Fold)
+            AppendNameKey(std::string_view(key.Data, key.Length), allKeys);
+        else
+            allKeys.append(key.Data, key.Length);
+        ends.push_back(allKeys.size());
+    }
     std::vector<std::string_view> names, keys;
     names.reserve(Order.size());
     keys.reserve(Order.size());
-    for (const TSortItem& item : Order) {
-        names.push_back(HostNameOf(Entries[item.Index]));
-        keys.push_back(KeyOf(Entries[item.Index]));
+    for (size_t i = 0; i < Order.size(); ++i) {
+        names.push_back(HostNameOf(Entries[Order[i].Index]));
+        const size_t start = i == 0 ? 0 : ends[i - 1];
+        keys.emplace_back(allKeys.data() + start, ends[i] - start);
     }
     std::vector<TSubstitute> substitutes = SubstituteNames(names, keys);
     for (const TSubstitute& s : substitutes) {
@@ -617,40 +756,41 @@ void TSearchState::GiveSubstitutes() {
         e.NameOffset = static_cast<uint32_t>(Names.size());
         e.NameLength = static_cast<uint32_t>(s.Name.size());
         Names.append(s.Name.c_str(), s.Name.size() + 1);
-        e.KeyOffset = static_cast<uint32_t>(Keys.size());
-        AppendNameKey(s.Name, Keys);
-        e.KeyLength = static_cast<uint32_t>(Keys.size() - e.KeyOffset);
+        SetKey(e, (ScanName(s.Name.data(), s.Name.size()) & kBeyondAscii) == 0);
         e.Visible = Admits(e);  // the mask applies to the name delivered
     }
     ComputePrefixes();
     SortedEnd = Next;
 }
 
+// The eight key bytes after the common prefix, the first one highest, zeros past the end.
+uint64_t TSearchState::PrefixOf(const TKeyText& key) const {
+    uint64_t prefix = 0;
+    if (key.Length >= CommonPrefix + 8) {
+        std::memcpy(&prefix, key.Data + CommonPrefix, 8);
+        if (key.Fold) prefix = AsciiKeyWord(prefix);
+        if constexpr (std::endian::native == std::endian::little)
+            prefix = __builtin_bswap64(prefix);
+        return prefix;
+    }
+    for (size_t at = CommonPrefix; at < CommonPrefix + 8; ++at)
+        prefix = prefix << 8 | (at < key.Length ? key[at] : 0u);
+    return prefix;
+}
+
 void TSearchState::ComputePrefixes() {
     if (Order.empty()) return;
-    const std::string_view first = KeyOf(Entries[Order.front().Index]);
-    CommonPrefix = first.size();
+    const TKeyText first = KeyOf(Entries[Order.front().Index]);
+    size_t common = first.Length;
     for (const TSortItem& item : Order) {
-        const std::string_view key = KeyOf(Entries[item.Index]);
-        const size_t limit = std::min(CommonPrefix, key.size());
+        const TKeyText key = KeyOf(Entries[item.Index]);
+        const size_t limit = std::min(common, key.Length);
         size_t same = 0;
         while (same < limit && key[same] == first[same]) ++same;
-        CommonPrefix = same;
+        common = same;
     }
-    for (TSortItem& item : Order) {
-        const std::string_view key = KeyOf(Entries[item.Index]);
-        // The eight bytes after the common prefix, the first one highest, zeros past the end.
-        uint64_t prefix = 0;
-        if (key.size() >= CommonPrefix + 8) {
-            std::memcpy(&prefix, key.data() + CommonPrefix, 8);
-            if constexpr (std::endian::native == std::endian::little)
-                prefix = __builtin_bswap64(prefix);
-        } else {
-            for (size_t at = CommonPrefix; at < CommonPrefix + 8; ++at)
-                prefix = prefix << 8 | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0u);
-        }
-        item.Prefix = prefix;
-    }
+    CommonPrefix = common;
+    for (TSortItem& item : Order) item.Prefix = PrefixOf(KeyOf(Entries[item.Index]));
 }
 
 int TSearchState::NextEntry() {
@@ -694,20 +834,18 @@ bool ReadEntries(TSearchState& s) {
         if (s.Order.empty()) {  // the folder holds more than its dots
             s.Order.reserve(kSmallFolder);
             s.Names.reserve(s.Names.size() + kSmallFolder * 16);
-            s.Keys.reserve(kSmallFolder * 16);
         }
-        TEntry e;
+        TEntry e{};
         e.Type = entry->d_type;
         e.HiddenByName = name[0] == '.';
-        if (std::memchr(name, '\\', length)) backslash = true;
+        const unsigned scan = ScanName(name, length);
+        backslash |= (scan & kBackslash) != 0;
         e.HostOffset = e.NameOffset = static_cast<uint32_t>(s.Names.size());
         e.HostLength = e.NameLength = static_cast<uint32_t>(length);
         s.Names.append(name, length + 1);
         // Entries the search leaves out still count for the order and the substitute names.
         e.Visible = s.Admits(e);
-        e.KeyOffset = static_cast<uint32_t>(s.Keys.size());
-        AppendNameKey(std::string_view(name, length), s.Keys);
-        e.KeyLength = static_cast<uint32_t>(s.Keys.size() - e.KeyOffset);
+        s.SetKey(e, (scan & kBeyondAscii) == 0);
         s.Order.push_back({0, static_cast<uint32_t>(s.Entries.size())});
         s.Entries.push_back(e);
     }
@@ -721,7 +859,7 @@ bool ReadEntries(TSearchState& s) {
 void AddDot(TSearchState& s, TEntryKind kind) {
     const char* name = kind == TEntryKind::Self ? "." : "..";
     if (!s.Mask.Matches(name, std::strlen(name))) return;
-    TEntry e;
+    TEntry e{};
     e.Kind = kind;
     e.Visible = true;
     e.NameOffset = e.HostOffset = static_cast<uint32_t>(s.Names.size());
@@ -762,6 +900,17 @@ int LoadFolder(const std::shared_ptr<TSearchState>& state, bool isRoot) {
     return *result;
 }
 
+// The record's name, written into the buffer it had for the entry before: a search of a large
+// folder copies each name once, without the general replacement's checks.
+void SetName(String& to, const char* name, size_t length) {
+    if (length > to.capacity()) {
+        to.assign(name, length);
+        return;
+    }
+    to.resize(length);
+    std::memcpy(to.data(), name, length);
+}
+
 // Puts the next wanted entry into F: 0, or ENOENT with F emptied.
 int Deliver(const std::shared_ptr<TSearchState>& state, TSearchRec& F) {
     const int i = state->NextEntry();
@@ -770,9 +919,9 @@ int Deliver(const std::shared_ptr<TSearchState>& state, TSearchRec& F) {
         TSearchAccess::Clear(F);
         return ENOENT;
     }
-    const TEntry& e = state->Entries[static_cast<size_t>(i)];
-    F.Name.assign(state->Names.data() + e.NameOffset, e.NameLength);
-    TSearchAccess::Set(F, state, static_cast<uint32_t>(i));
+    TEntry& e = state->Entries[static_cast<size_t>(i)];
+    SetName(F.Name, state->Names.data() + e.NameOffset, e.NameLength);
+    TSearchAccess::Set(F, state, static_cast<uint32_t>(i), state->IsDirectory(e));
     return 0;
 }
 

@@ -35,6 +35,7 @@ class TSearchAttr {
   private:
     friend struct TSearchRec;
     explicit TSearchAttr(const TSearchRec* rec) : FRec(rec) {}
+    int32_t Read(int32_t mask) const;
     const TSearchRec* FRec;
 };
 
@@ -79,7 +80,13 @@ struct TSearchRec {
     // The entries of the search, kept after FindClose so that the last entry stays readable.
     std::shared_ptr<TSearchState> FEntries;
     uint32_t FEntry = 0;
+    int32_t FTypeBits = 0;  // faDirectory or faArchive of the entry, known once it is delivered
 };
+
+inline int32_t TSearchAttr::operator&(int32_t mask) const {
+    if ((mask & ~(faDirectory | faArchive)) == 0) return FRec->FTypeBits & mask;
+    return Read(mask);
+}
 
 // 0 when an entry is in F; otherwise an error code (ENOENT when no entry is left or the folder
 // is missing, ENOMEDIUM for a drive without medium, ETIMEDOUT for a drive that did not answer

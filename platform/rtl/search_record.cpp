@@ -36,7 +36,8 @@ TSearchRec::TSearchRec(const TSearchRec& other)
       ExcludeAttr(other.ExcludeAttr),
       FindHandle(other.FindHandle),
       FEntries(other.FEntries),
-      FEntry(other.FEntry) {}
+      FEntry(other.FEntry),
+      FTypeBits(other.FTypeBits) {}
 
 TSearchRec& TSearchRec::operator=(const TSearchRec& other) {
     Name = other.Name;
@@ -44,6 +45,7 @@ TSearchRec& TSearchRec::operator=(const TSearchRec& other) {
     FindHandle = other.FindHandle;
     FEntries = other.FEntries;
     FEntry = other.FEntry;
+    FTypeBits = other.FTypeBits;
     return *this;
 }
 

@@ -399,6 +399,40 @@ TEST_F(FileSearch, VeryLargeFolderComesInKeyOrderThroughSharedPrefixes) {
     EXPECT_EQ(keys, expected);
 }
 
+// Random names of mixed case, some beyond ASCII, some equal apart from case, long and short,
+// most sharing a start: a large folder ordered by its key prefixes yields every entry once, in
+// the order of the keys, each key once (twins under substitute names).
+TEST_F(FileSearch, LargeFolderOfMixedNamesComesInStrictKeyOrder) {
+    const std::vector<std::string> letters = {
+        "a", "B", "q", "Q", "_", "7", "\xC3\xA9", "\xC3\x89", "\xC3\x9F", "\xCE\xA3", "\xCF\x83"};
+    unsigned seed = 2026;
+    auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    FDir.mkdir("Mixed");
+    std::set<std::string> created;
+    while (created.size() < 5000) {
+        std::string name = next(8) ? "Img_" : "";
+        const unsigned length = 1 + next(14);
+        for (unsigned i = 0; i < length; ++i) name += letters[next(letters.size())];
+        if (created.insert(name).second) FDir.file("Mixed/" + name, name.size());
+    }
+    std::vector<std::string> keys;
+    size_t own = 0;
+    TSearchRec f;
+    for (int r = host::FindFirst("X:\\Mixed\\*", 0, f); r == 0; r = host::FindNext(f)) {
+        keys.push_back(host::NameKey(f.Name));
+        own += created.count(f.Name);
+    }
+    host::FindClose(f);
+    EXPECT_EQ(keys.size(), created.size());
+    EXPECT_GT(own, created.size() * 9 / 10);  // substitutes only where keys are shared
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end(),
+                                 [](const std::string& a, const std::string& b) { return a >= b; }),
+              keys.end());
+}
+
 // Searches nested inside a search, some abandoned half-way, as event handlers run them while a
 // large folder is being read: each yields its own entries, none disturbs the other.
 TEST_F(FileSearch, NestedAndAbandonedSearchesOfLargeFolders) {

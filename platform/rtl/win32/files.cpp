@@ -66,10 +66,13 @@ struct TSearchAccess {
     static void Set(TSearchRec& rec, const std::shared_ptr<TSearchState>& state, uint32_t entry) {
         if (rec.FEntries != state) rec.FEntries = state;
         rec.FEntry = entry;
+        rec.FTypeBits =
+            static_cast<int32_t>(state->Entries[entry].Attributes) & (faDirectory | faArchive);
     }
     static void Clear(TSearchRec& rec) {
         rec.FEntries.reset();
         rec.FEntry = 0;
+        rec.FTypeBits = 0;
     }
 };
 
@@ -78,7 +81,7 @@ TSearchAttr::operator int32_t() const {
     return e ? static_cast<int32_t>(e->Attributes) : 0;
 }
 
-int32_t TSearchAttr::operator&(int32_t mask) const {
+int32_t TSearchAttr::Read(int32_t mask) const {
     return static_cast<int32_t>(*this) & mask;
 }
 
