@@ -7,6 +7,9 @@ if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 # The system's headers without their min and max macros, for Windows 7 and later.
 add_compile_definitions(NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+# Doubles are computed in SSE2 registers, as on x86-64, not in the x87 unit whose wider
+# intermediates change results (a date and a time added differ from the same moment unpacked).
+add_compile_options(-msse2 -mfpmath=sse)
 
 include(${CMAKE_CURRENT_LIST_DIR}/windows_modules.cmake)
 

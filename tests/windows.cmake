@@ -20,6 +20,7 @@ ludrane_wine_path(LUDRANE_WINE_ASSETS_DIR ${PROJECT_SOURCE_DIR}/assets)
 ludrane_wine_path(LUDRANE_WINE_BINARY_DIR ${PROJECT_BINARY_DIR})
 
 file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/win32/*.cpp)
+list(APPEND support_sources ${CMAKE_CURRENT_SOURCE_DIR}/support/fixtures_common.cpp)
 add_library(test_support STATIC ${support_sources})
 target_include_directories(test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}
     ${PROJECT_SOURCE_DIR}/platform)
@@ -30,23 +31,46 @@ target_compile_definitions(test_support PUBLIC
 ludrane_warnings(test_support)
 
 # Every test runs in the build tree's own Wine prefix (made once by scripts/test-windows.sh), never
-# in the user's ~/.wine, and under one locale: Wine takes the user's locale and the ANSI code page
-# (1252 here) from LC_ALL.
+# in the user's ~/.wine, and under one locale. Wine takes the user's locale and the ANSI code page
+# from LC_ALL (C.UTF-8 gives en-US and code page 1252), and converts file names to the host's
+# through the C library's locale of that name: one the machine lacks (en_US.UTF-8 here) leaves
+# every name outside ASCII unreachable, so the suites run under C.UTF-8, which exists everywhere.
 set(LUDRANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
-set(LUDRANE_WINE_TEST_ENV WINEPREFIX=${LUDRANE_WINE_PREFIX} WINEDEBUG=-all LC_ALL=en_US.UTF-8)
+set(LUDRANE_WINE_TEST_ENV WINEPREFIX=${LUDRANE_WINE_PREFIX} WINEDEBUG=-all LC_ALL=C.UTF-8)
 
-# A suite from the given test files, linked with test_support and the libraries after LINK.
+# A suite from the given test files, linked with test_support and the libraries after LINK;
+# DRIVES for a suite that maps drive letters, ARGS for the test program.
 function(ludrane_windows_suite suite)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINK")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "DRIVES" "" "SOURCES;LINK;ARGS")
     add_executable(test_${suite} ${arg_SOURCES})
     target_link_libraries(test_${suite} PRIVATE test_support ${arg_LINK})
     ludrane_warnings(test_${suite})
-    add_test(NAME ${suite} COMMAND test_${suite})
+    add_test(NAME ${suite} COMMAND test_${suite} ${arg_ARGS})
     set_tests_properties(${suite} PROPERTIES ENVIRONMENT "${LUDRANE_WINE_TEST_ENV}" TIMEOUT 600)
+    if(arg_DRIVES)  # drive letters are the whole prefix's
+        set_tests_properties(${suite} PROPERTIES RESOURCE_LOCK wine_drives)
+    endif()
 endfunction()
 
 # The suites that do not depend on Qt or on the Linux kernel services, and the tests of the
 # Win32 kernel and run-time (win32/).
 file(GLOB classes_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/classes/*.cpp)
 ludrane_windows_suite(classes SOURCES ${classes_tests} LINK platform_classes platform_base)
+ludrane_windows_suite(kernel DRIVES SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/win32/kernel_test.cpp
+    LINK platform_base)
+# The formatting of numbers and dates is the same code on both systems; the settings from the
+# locale are Windows's own (win32/strings_test.cpp), once more under de_DE, which Wine knows
+# without the C library's locale (names outside ASCII are not used there).
+ludrane_windows_suite(rtl DRIVES
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/rtl/format_test.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/win32/files_test.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/win32/strings_test.cpp
+    LINK platform_base
+    ARGS --gtest_filter=-FormatSettings.FollowTheLocale:FormatSettings.CLocaleFallsBackToComma)
+add_test(NAME rtl_de COMMAND test_rtl --gtest_filter=FormatSettings.FollowTheUsersLocale:AnsiCompareText.*)
+# Wine writes the user's settings of the locale a program starts under into the prefix's registry,
+# where a program started meanwhile under another locale would read them: this one runs alone.
+set_tests_properties(rtl_de PROPERTIES ENVIRONMENT
+    "WINEPREFIX=${LUDRANE_WINE_PREFIX};WINEDEBUG=-all;LC_ALL=de_DE.UTF-8" RUN_SERIAL TRUE
+    TIMEOUT 600)
 add_subdirectory(package/win32)
