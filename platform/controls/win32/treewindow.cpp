@@ -1,0 +1,383 @@
+// The tree view as the native tree control. Its items carry the nodes themselves and ask for
+// their text, images and children when they paint, so the control holds no copy of a caption.
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "controls/win32/window.h"
+
+namespace host::widgetset::win32 {
+
+namespace {
+
+HTREEITEM ItemOf(const TTreeNode* node) {
+    return node ? static_cast<HTREEITEM>(TTreeViewEvents::NodeData(node)) : nullptr;
+}
+
+class TNativeTree final : public TWindowOf<TTreeWindow> {
+  public:
+    explicit TNativeTree(TCustomTreeView* tree) : FTree(tree) {
+        InitControls();
+        Adopt(CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
+                              WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | TVS_HASBUTTONS |
+                                  TVS_HASLINES | TVS_LINESATROOT,
+                              0, 0, 100, 100, ParkingWindow(), nullptr, GetModuleHandleA(nullptr),
+                              nullptr));
+        SetTracksPress(true);
+    }
+
+    bool Live() const override { return FLive && FTree; }
+
+    void Freeze() override {
+        FLive = false;
+        if (!Handle()) return;
+        SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+        // What was on top, to scroll back to when no node has gone meanwhile.
+        FTopNode = NodeOfItem(TreeView_GetFirstVisible(Handle()));
+        if (FTree) FFrozenStamp = FTree->Items()->DeletionStamp();
+        // Nodes may go while the lock holds: no item may keep pointing at one.
+        DeleteAllItems();
+    }
+
+    void Thaw() override {
+        FLive = true;
+        if (!Handle() || !FTree) return;
+        {
+            TQuiet quiet(this);
+            DeleteAllItems();
+            TTreeNodes* nodes = FTree->Items();
+            HTREEITEM after = TVI_FIRST;
+            for (int i = 0; i < nodes->TopLevelCount(); ++i)
+                after = InsertSubtree(nodes->TopLevel(i), TVI_ROOT, after);
+            for (int i = 0; i < nodes->TopLevelCount(); ++i) ShowExpansion(nodes->TopLevel(i));
+            if (TTreeNode* selected = FTree->Selected())
+                TreeView_SelectItem(Handle(), ItemOf(selected));
+            if (FTopNode && nodes->DeletionStamp() == FFrozenStamp && ItemOf(FTopNode))
+                TreeView_SelectSetFirstVisible(Handle(), ItemOf(FTopNode));
+        }
+        FTopNode = nullptr;
+        SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(Handle(), nullptr, TRUE);
+    }
+
+    void BeginInsert(TTreeNode* parent, int first, int last) override {
+        FInsert = {parent, first, last};
+    }
+
+    void EndInsert() override {
+        if (!Live() || !Handle()) return;
+        const auto [parent, first, last] = FInsert;
+        HTREEITEM parentItem = parent ? ItemOf(parent) : TVI_ROOT;
+        if (!parentItem) return;
+        TQuiet quiet(this);
+        HTREEITEM after = first > 0 ? ItemOf(Child(parent, first - 1)) : TVI_FIRST;
+        for (int i = first; i <= last; ++i)
+            after = InsertSubtree(Child(parent, i), parentItem, after);
+        if (parent) {
+            // A node flagged open before it had children shows open once it has them.
+            if (parent->Expanded()) TreeView_Expand(Handle(), parentItem, TVE_EXPAND);
+            RefreshButton(parent);
+        }
+    }
+
+    void BeginRemove(TTreeNode* parent, int first, int last, bool selectionGone) override {
+        if (!Handle()) return;
+        TQuiet quiet(this);
+        // The selection goes with the nodes: the control must not pick a neighbour.
+        if (selectionGone) TreeView_SelectItem(Handle(), nullptr);
+        for (int i = first; i <= last; ++i)
+            if (HTREEITEM item = ItemOf(Child(parent, i))) TreeView_DeleteItem(Handle(), item);
+        FRemovedFrom = parent;
+    }
+
+    void EndRemove() override {
+        if (Live() && FRemovedFrom) RefreshButton(FRemovedFrom);
+        FRemovedFrom = nullptr;
+    }
+
+    void BeginClear() override { DeleteAllItems(); }
+    void EndClear() override {}
+
+    void NodeChanged(TTreeNode* node, TNodePart part) override {
+        HTREEITEM item = ItemOf(node);
+        if (!Live() || !item) return;
+        if (part == TNodePart::Text) {
+            // Setting the callback again makes the control measure the new text.
+            TVITEMA data{};
+            data.mask = TVIF_TEXT;
+            data.hItem = item;
+            data.pszText = LPSTR_TEXTCALLBACKA;
+            TreeView_SetItem(Handle(), &data);
+        }
+        InvalidateItem(item);
+    }
+
+    void SetExpanded(TTreeNode* node, bool expanded) override {
+        HTREEITEM item = ItemOf(node);
+        if (!Live() || !item) return;
+        TQuiet quiet(this);
+        TreeView_Expand(Handle(), item, expanded ? TVE_EXPAND : TVE_COLLAPSE);
+    }
+
+    void Select(TTreeNode* node) override {
+        if (!Live() || !Handle()) return;
+        TreeView_SelectItem(Handle(), ItemOf(node));
+        if (!InMessage()) RaisePending();
+    }
+
+    void ImagesChanged() override {
+        if (!Handle()) return;
+        TreeView_SetImageList(Handle(), FTree ? NativeImages(FTree->Images()) : nullptr,
+                              TVSIL_NORMAL);
+        InvalidateRect(Handle(), nullptr, TRUE);
+    }
+
+    bool NodeRect(TTreeNode* node, TRect& rect) const override {
+        HTREEITEM item = ItemOf(node);
+        RECT r;
+        if (!Live() || !item || !TreeView_GetItemRect(Handle(), item, &r, TRUE)) return false;
+        RECT client, seen;
+        GetClientRect(Handle(), &client);
+        if (!IntersectRect(&seen, &r, &client)) return false;
+        rect = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+        return true;
+    }
+
+    TTreeNode* NodeAt(int x, int y) const override {
+        if (!Live() || !Handle()) return nullptr;
+        TVHITTESTINFO hit{};
+        hit.pt = {x, y};
+        HTREEITEM item = TreeView_HitTest(Handle(), &hit);
+        constexpr UINT onRow =
+            TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON | TVHT_ONITEMRIGHT;
+        return item && (hit.flags & onRow) ? NodeOfItem(item) : nullptr;
+    }
+
+    void SetReadOnly(bool readOnly) override { SetStyle(TVS_EDITLABELS, !readOnly); }
+    void SetShowButtons(bool show) override { SetStyle(TVS_HASBUTTONS, show); }
+    bool ShowRoot() const override {
+        return Handle() && (GetWindowLongA(Handle(), GWL_STYLE) & TVS_LINESATROOT);
+    }
+    void SetShowRoot(bool show) override { SetStyle(TVS_LINESATROOT, show); }
+    void SetHideSelection(bool hide) override { SetStyle(TVS_SHOWSELALWAYS, !hide); }
+
+    void Detach() override {
+        DeleteAllItems();
+        FTree = nullptr;
+        FPending.clear();
+    }
+
+    LRESULT Notify(NMHDR* header, bool& handled) override {
+        handled = false;
+        if (!FTree) return 0;
+        switch (header->code) {
+            case TVN_GETDISPINFOA:
+                handled = true;
+                FillItem(reinterpret_cast<NMTVDISPINFOA*>(header)->item);
+                return 0;
+            case TVN_ITEMEXPANDEDA: {
+                auto* change = reinterpret_cast<NMTREEVIEWA*>(header);
+                TTreeNode* node = reinterpret_cast<TTreeNode*>(change->itemNew.lParam);
+                if (Quiet() || !node) return 0;
+                const bool expanded = change->action & TVE_EXPAND;
+                ReportExceptions([&] { TTreeViewEvents::UserExpanded(node, expanded); });
+                FPending.push_back({TEvent::Expansion, node, expanded, Stamp()});
+                if (!InMessage()) RaisePending();
+                return 0;
+            }
+            case TVN_SELCHANGEDA: {
+                auto* change = reinterpret_cast<NMTREEVIEWA*>(header);
+                if (Quiet()) return 0;
+                TTreeNode* node = change->itemNew.hItem
+                                      ? reinterpret_cast<TTreeNode*>(change->itemNew.lParam)
+                                      : nullptr;
+                ReportExceptions([&] { TTreeViewEvents::UserSelected(FTree, node); });
+                if (!FChangePending) FPending.push_back({TEvent::Change, nullptr, false, 0});
+                FChangePending = true;
+                if (!InMessage()) RaisePending();
+                return 0;
+            }
+            case NM_CLICK:
+                FClickSeen = true;
+                return 0;
+            case TVN_BEGINDRAGA:
+            case TVN_BEGINRDRAGA:
+                FClickSeen = false;
+                return 0;
+            case TVN_BEGINLABELEDITA:
+                handled = true;
+                return FTree->ReadOnly() ? TRUE : FALSE;
+            case TVN_ENDLABELEDITA: {
+                handled = true;
+                const TVITEMA& item = reinterpret_cast<NMTVDISPINFOA*>(header)->item;
+                if (TTreeNode* node = reinterpret_cast<TTreeNode*>(item.lParam);
+                    node && item.pszText)
+                    ReportExceptions([&] { TTreeViewEvents::CaptionEdited(node, item.pszText); });
+                return FALSE;  // the text is the node's, read back through the callback
+            }
+            default:
+                return 0;
+        }
+    }
+
+  protected:
+    void RaisePending() override {
+        // Handlers may add pending calls, delete nodes or destroy the tree meanwhile.
+        while (FTree && !FPending.empty()) {
+            const TPendingCall call = FPending.front();
+            FPending.erase(FPending.begin());
+            TCustomTreeView* tree = FTree;
+            switch (call.Kind) {
+                case TEvent::Expansion:
+                    if (call.Stamp != Stamp()) break;  // the node may have gone
+                    ReportExceptions(
+                        [&] { TTreeViewEvents::RaiseExpansion(tree, call.Node, call.Expanded); });
+                    break;
+                case TEvent::Change:
+                    FChangePending = false;
+                    ReportExceptions([&] { TTreeViewEvents::RaiseChange(tree); });
+                    break;
+                case TEvent::Click:
+                    ReportExceptions([&] { TTreeViewEvents::RaiseClick(tree); });
+                    break;
+            }
+            if (!Router() || !Router()->Control()) break;  // the tree went
+        }
+    }
+
+    void Released(UINT msg, bool passedOn, LPARAM where) override {
+        if (msg != WM_LBUTTONUP) return;
+        const bool clicked = std::exchange(FClickSeen, false);
+        if (!clicked || !passedOn || !FTree) return;
+        if (NodeAt(static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))))
+            FPending.push_back({TEvent::Click, nullptr, false, 0});
+    }
+
+  private:
+    enum class TEvent { Expansion, Change, Click };
+    struct TPendingCall {
+        TEvent Kind;
+        TTreeNode* Node;
+        bool Expanded;
+        uint64_t Stamp;
+    };
+    struct TInsertRange {
+        TTreeNode* Parent = nullptr;
+        int First = 0;
+        int Last = -1;
+    };
+
+    uint64_t Stamp() const { return FTree ? FTree->Items()->DeletionStamp() : 0; }
+
+    TTreeNode* Child(TTreeNode* parent, int index) const {
+        return parent ? parent->Item(index) : FTree->Items()->TopLevel(index);
+    }
+
+    TTreeNode* NodeOfItem(HTREEITEM item) const {
+        if (!item || !Handle()) return nullptr;
+        TVITEMA data{};
+        data.mask = TVIF_PARAM;
+        data.hItem = item;
+        return TreeView_GetItem(Handle(), &data) ? reinterpret_cast<TTreeNode*>(data.lParam)
+                                                 : nullptr;
+    }
+
+    // The node and everything below it, after the item after; returns the node's item.
+    HTREEITEM InsertSubtree(TTreeNode* node, HTREEITEM parent, HTREEITEM after) {
+        TVINSERTSTRUCTA insert{};
+        insert.hParent = parent;
+        insert.hInsertAfter = after;
+        insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN | TVIF_PARAM;
+        insert.item.pszText = LPSTR_TEXTCALLBACKA;
+        insert.item.iImage = I_IMAGECALLBACK;
+        insert.item.iSelectedImage = I_IMAGECALLBACK;
+        insert.item.cChildren = I_CHILDRENCALLBACK;
+        insert.item.lParam = reinterpret_cast<LPARAM>(node);
+        HTREEITEM item = TreeView_InsertItem(Handle(), &insert);
+        TTreeViewEvents::SetNodeData(node, item);
+        if (!item) return after;
+        HTREEITEM last = TVI_FIRST;
+        for (TTreeNode* child = node->getFirstChild(); child; child = node->GetNextChild(child))
+            last = InsertSubtree(child, item, last);
+        return item;
+    }
+
+    // Opens the items of flagged nodes, parents first.
+    void ShowExpansion(TTreeNode* node) {
+        if (!node->Expanded() || !node->HasChildren()) return;
+        TreeView_Expand(Handle(), ItemOf(node), TVE_EXPAND);
+        for (TTreeNode* child = node->getFirstChild(); child; child = node->GetNextChild(child))
+            ShowExpansion(child);
+    }
+
+    void DeleteAllItems() {
+        if (!Handle()) return;
+        TQuiet quiet(this);
+        TreeView_SelectItem(Handle(), nullptr);
+        TreeView_DeleteAllItems(Handle());
+    }
+
+    void FillItem(TVITEMA& item) const {
+        const auto* node = reinterpret_cast<const TTreeNode*>(item.lParam);
+        if (!node) return;
+        if ((item.mask & TVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+            const String& text = node->Text();
+            const size_t length = std::min(text.size(), static_cast<size_t>(item.cchTextMax - 1));
+            std::memcpy(item.pszText, text.data(), length);
+            item.pszText[length] = '\0';
+        }
+        if (item.mask & TVIF_IMAGE) item.iImage = node->ImageIndex();
+        if (item.mask & TVIF_SELECTEDIMAGE) item.iSelectedImage = node->SelectedIndex();
+        if (item.mask & TVIF_CHILDREN) item.cChildren = node->HasChildren() ? 1 : 0;
+    }
+
+    void InvalidateItem(HTREEITEM item) {
+        RECT r;
+        if (TreeView_GetItemRect(Handle(), item, &r, FALSE)) InvalidateRect(Handle(), &r, TRUE);
+    }
+
+    // The expand sign follows the children the node has now.
+    void RefreshButton(TTreeNode* node) {
+        if (HTREEITEM item = ItemOf(node)) {
+            TVITEMA data{};
+            data.mask = TVIF_CHILDREN;
+            data.hItem = item;
+            data.cChildren = I_CHILDRENCALLBACK;
+            TreeView_SetItem(Handle(), &data);
+            InvalidateItem(item);
+        }
+    }
+
+    void SetStyle(LONG bits, bool on) {
+        if (!Handle()) return;
+        const LONG style = GetWindowLongA(Handle(), GWL_STYLE);
+        const LONG wanted = on ? style | bits : style & ~bits;
+        if (wanted == style) return;
+        SetWindowLongA(Handle(), GWL_STYLE, wanted);
+        SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        InvalidateRect(Handle(), nullptr, TRUE);
+    }
+
+    TCustomTreeView* FTree;
+    bool FLive = true;
+    TInsertRange FInsert;
+    TTreeNode* FRemovedFrom = nullptr;
+    TTreeNode* FTopNode = nullptr;
+    uint64_t FFrozenStamp = 0;
+    std::vector<TPendingCall> FPending;
+    bool FChangePending = false;
+    bool FClickSeen = false;
+};
+
+}  // namespace
+
+}  // namespace host::widgetset::win32
+
+namespace host::widgetset {
+
+std::unique_ptr<TTreeWindow> CreateTreeView(TCustomTreeView* tree) {
+    return std::make_unique<win32::TNativeTree>(tree);
+}
+
+}  // namespace host::widgetset
