@@ -29,11 +29,6 @@ class TDibPicture final : public TPicture {
     int Width() const override { return FWidth; }
     int Height() const override { return FHeight; }
     bool Empty() const override { return !FBitmap || FWidth == 0 || FHeight == 0; }
-    std::unique_ptr<TPicture> Clone() const override {
-        if (!FBitmap) return std::make_unique<TDibPicture>();
-        return std::make_unique<TDibPicture>(
-            static_cast<HBITMAP>(CopyImage(FBitmap, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
-    }
     HBITMAP Bitmap() const { return FBitmap; }
 
   private:
@@ -148,8 +143,7 @@ String SystemMessage(DWORD error) {
 }  // namespace
 
 HIMAGELIST NativeImages(const TImageList* images) {
-    if (!images || !images->Images()) return nullptr;
-    return static_cast<const TNativeImages*>(images->Images())->List();
+    return images ? static_cast<const TNativeImages&>(images->Images()).List() : nullptr;
 }
 
 }  // namespace host::widgetset::win32

@@ -230,6 +230,15 @@ LRESULT TNativeWindow::Notify(NMHDR*, bool& handled) {
 
 LRESULT TNativeWindow::CallOriginal(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!FHandle) return 0;
+    if (msg == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
+        // Screen->Cursor, while it is set, over the window's own.
+        bool overridden = false;
+        HCURSOR cursor = ScreenCursorHandle(overridden);
+        if (overridden) {
+            ::SetCursor(cursor);
+            return TRUE;
+        }
+    }
     if (!FTracksPress || (msg != WM_LBUTTONDOWN && msg != WM_RBUTTONDOWN))
         return DefSubclassProc(FHandle, msg, wParam, lParam);
     // The native press handling may take the release out of the queue: watch for it.
@@ -259,6 +268,7 @@ void TNativeWindow::PassOnCurrent(TMessage& message) {
     TInFlight* flight = FInFlight;
     if (!flight || flight->Message != &message || flight->Handled) return;
     flight->Handled = true;
+    if (!flight->Original) return;
     flight->Result = CallOriginal(flight->Msg, flight->WParam, flight->LParam);
     message.Result = flight->Result;
 }
@@ -266,23 +276,15 @@ void TNativeWindow::PassOnCurrent(TMessage& message) {
 LRESULT TNativeWindow::Deliver(UINT msg, WPARAM wParam, LPARAM lParam, bool original,
                                bool* passedOn) {
     TMessage message = Translate(FHandle, msg, wParam, lParam);
-    TInFlight flight{&message, msg, wParam, lParam};
+    TInFlight flight{&message, msg, wParam, lParam, original};
     TInFlight* outer = std::exchange(FInFlight, &flight);
     const bool passOn = FRouter->Deliver(message, IsPaintOrFocusChange(msg));
     FInFlight = outer;
-    if (passedOn) *passedOn = passOn;
-    if (flight.Handled) return flight.Result;
+    if (passedOn) *passedOn = passOn || flight.Handled;
+    if (flight.Handled) return original ? flight.Result : message.Result;
     if (!passOn || !FHandle) {
         if (msg == WM_PAINT && FHandle) ValidateRect(FHandle, nullptr);  // else it comes back
         return message.Result;
-    }
-    if (msg == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
-        bool overridden = false;
-        HCURSOR cursor = ScreenCursorHandle(overridden);
-        if (overridden) {
-            ::SetCursor(cursor);
-            return TRUE;
-        }
     }
     return original ? CallOriginal(msg, wParam, lParam) : message.Result;
 }

@@ -89,7 +89,8 @@ class TNativeWindow {
         UINT Msg;
         WPARAM WParam;
         LPARAM LParam;
-        bool Handled = false;  // the inherited WndProc already ran the window's procedure
+        bool Original;         // the window's procedure is still to see it
+        bool Handled = false;  // the inherited WndProc handed it on
         LRESULT Result = 0;
     };
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
