@@ -4,6 +4,9 @@
 target_link_libraries(platform_base PUBLIC kernel32 user32)
 platform_area(platform_classes classes)
 target_link_libraries(platform_classes PUBLIC platform_base)
+# The controls, with the Win32 widget set (controls/win32/) over the native common controls.
+platform_area(platform_ctl controls)
+target_link_libraries(platform_ctl PUBLIC platform_classes comctl32 gdi32 user32)
 # The package machinery, with the Windows module loader and resource reader. The published
 # properties of the standard controls (stdprops.cpp) need the controls.
 if(NOT TARGET platform_ctl)

@@ -74,3 +74,10 @@ set_tests_properties(rtl_de PROPERTIES ENVIRONMENT
     "WINEPREFIX=${LUDRANE_WINE_PREFIX};WINEDEBUG=-all;LC_ALL=de_DE.UTF-8" RUN_SERIAL TRUE
     TIMEOUT 600)
 add_subdirectory(package/win32)
+
+# The Win32 widget set over the native controls, linked in as the classes suite links its areas.
+if(TARGET platform_ctl)
+    file(GLOB win32_controls_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/controls/win32/*.cpp)
+    ludrane_windows_suite(win32_controls SOURCES ${win32_controls_tests}
+        LINK platform_ctl platform_classes platform_base)
+endif()
