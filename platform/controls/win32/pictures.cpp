@@ -37,10 +37,8 @@ class TDibPicture final : public TPicture {
     int FHeight = 0;
 };
 
-// The picture's pixels as 32-bit top-down rows with straight alpha. A picture without an alpha
-// channel (fewer bits, or 32 bits whose alpha is zero everywhere) is opaque.
-std::vector<uint32_t> PixelsOf(HBITMAP bitmap, int width, int height) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+// 32-bit pixels, the top row first.
+BITMAPINFO TopDown32(int width, int height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -48,6 +46,14 @@ std::vector<uint32_t> PixelsOf(HBITMAP bitmap, int width, int height) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// The picture's pixels as 32-bit top-down rows with straight alpha. A picture without an alpha
+// channel (fewer bits, or 32 bits whose alpha is zero everywhere) is opaque.
+std::vector<uint32_t> PixelsOf(HBITMAP bitmap, int width, int height) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    BITMAPINFO info = TopDown32(width, height);
     DIBSECTION section{};
     const bool dib = GetObjectA(bitmap, sizeof section, &section) == sizeof section;
     if (dib && section.dsBm.bmBitsPixel == 32 && section.dsBm.bmBits) {
@@ -91,13 +97,7 @@ class TNativeImages final : public TImages {
             PixelsOf(source.Bitmap(), source.Width(), source.Height());
         // One image of the list's size: the top-left corner, transparent where the picture is
         // smaller, premultiplied as the system blends it.
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = FWidth;
-        info.bmiHeader.biHeight = -FHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO info = TopDown32(FWidth, FHeight);
         void* bits = nullptr;
         HBITMAP image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (!image) throw Exception("Failed to add image: out of system resources");

@@ -101,15 +101,8 @@ class TNativeTree final : public TWindowOf<TTreeWindow> {
     void NodeChanged(TTreeNode* node, TNodePart part) override {
         HTREEITEM item = ItemOf(node);
         if (!Live() || !item) return;
-        if (part == TNodePart::Text) {
-            // Setting the callback again makes the control measure the new text.
-            TVITEMA data{};
-            data.mask = TVIF_TEXT;
-            data.hItem = item;
-            data.pszText = LPSTR_TEXTCALLBACKA;
-            TreeView_SetItem(Handle(), &data);
-        }
-        InvalidateItem(item);
+        // A new text must be measured again; images are only painted.
+        part == TNodePart::Text ? AskAgain(item, TVIF_TEXT) : InvalidateItem(item);
     }
 
     void SetExpanded(TTreeNode* node, bool expanded) override {
@@ -338,14 +331,18 @@ class TNativeTree final : public TWindowOf<TTreeWindow> {
 
     // The expand sign follows the children the node has now.
     void RefreshButton(TTreeNode* node) {
-        if (HTREEITEM item = ItemOf(node)) {
-            TVITEMA data{};
-            data.mask = TVIF_CHILDREN;
-            data.hItem = item;
-            data.cChildren = I_CHILDRENCALLBACK;
-            TreeView_SetItem(Handle(), &data);
-            InvalidateItem(item);
-        }
+        if (HTREEITEM item = ItemOf(node)) AskAgain(item, TVIF_CHILDREN);
+    }
+
+    // Gives the item its callbacks again, so that the control asks the node afresh.
+    void AskAgain(HTREEITEM item, UINT mask) {
+        TVITEMA data{};
+        data.mask = mask;
+        data.hItem = item;
+        data.pszText = LPSTR_TEXTCALLBACKA;
+        data.cChildren = I_CHILDRENCALLBACK;
+        TreeView_SetItem(Handle(), &data);
+        InvalidateItem(item);
     }
 
     void SetStyle(LONG bits, bool on) {
