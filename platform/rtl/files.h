@@ -1,6 +1,8 @@
 #pragma once
 // File search and the current directory, over drive paths (C:\Windows\*.*). Paths are turned
 // into host paths by the kernel's path resolution (kernel/paths.h).
+// On Windows (rtl/win32/files.cpp) the search and the directory change are the system's own:
+// its order, its names and its error codes (GetLastError), with the filters and fields below.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -89,6 +89,19 @@ TEST_F(FileSearch, OnlyAFolderBelowTheRootHasDotEntries) {
     EXPECT_EQ(sub, (std::vector<std::string>{".", "..", "inner.txt"}));
 }
 
+// Wine orders a folder as an NTFS directory index does, by upper-cased names, code point by code
+// point; the tree relies on the order the search delivers.
+TEST_F(FileSearch, EntriesComeInTheOrderOfUpperCasedNames) {
+    testsupport::TempDir dir;
+    for (const char* name :
+         {"{y", "a1", "aZ", "[x", "C", "zeta", "_x", "B2.txt", "Alpha", "~t", "a.b"})
+        dir.file(name);
+    testsupport::WineDrive drive('S', DRIVE_FIXED, testsupport::HostPathOf(dir.path()));
+    EXPECT_EQ(Names("S:\\*.*", host::faAnyFile),
+              (std::vector<std::string>{"a.b", "a1", "Alpha", "aZ", "B2.txt", "C", "zeta", "[x",
+                                        "_x", "{y", "~t"}));
+}
+
 // Masks match without regard to case, in the ANSI code page (1252: 0xE9 is é, 0xC9 É).
 TEST_F(FileSearch, MasksIgnoreCaseInTheAnsiCodePage) {
     HANDLE file = CreateFileA((FDir.str() + "\\caf\xE9.txt").c_str(), GENERIC_WRITE, 0, nullptr,
