@@ -92,11 +92,26 @@ String RootForMatching(const TDriveEntry& drive) {
 }
 
 String Join(const String& root, const TNames& names, size_t count) {
-    String path = root;
+    // Measured first: a deep folder's path is written without growing its buffer name by name.
+    size_t length = root.size();
+    for (size_t i = 0; i < count; ++i) length += names[i].size() + 1;
+    String path;
+    path.reserve(length);
+    path = root;
     for (size_t i = 0; i < count; ++i) {
         if (path.empty() || path.back() != '/') path += '/';
         path += names[i];
     }
+    return path;
+}
+
+// The host path of name in folder.
+String ChildPath(const String& folder, const String& name) {
+    String path;
+    path.reserve(folder.size() + 1 + name.size());
+    path = folder;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
     return path;
 }
 
@@ -366,24 +381,24 @@ void MatchSpelling(const String& root, TNames& names, size_t from,
     if (from >= names.size()) return;
     // A child of a folder just read (a tree filling a folder's folders) is answered by its
     // folder's index: one look at the folder, none at the name.
+    const String parent = Join(root, names, names.size() - 1);
     String known;
-    if (FolderIndexCache().FindKnown(Join(root, names, names.size() - 1), names.back(), known,
+    if (FolderIndexCache().FindKnown(parent, names.back(), known,
                                      names.size() == 1 ? rootStat : nullptr)) {
         names.back() = known;
         return;
     }
     // One lookup of the whole path settles the common case of a path spelled as on disk.
     if (openFirst) {
-        openFirst->Tried = Join(root, names, names.size());
+        openFirst->Tried = ChildPath(parent, names.back());
         openFirst->Result = openFirst->Open(openFirst->Tried);
         if (openFirst->Result != ENOENT) return;  // there, or there and not to be opened
     }
     if (names.size() - from > 1) {
-        if (!openFirst && Exists(Join(root, names, names.size()))) return;
+        if (!openFirst && Exists(ChildPath(parent, names.back()))) return;
         // Next most common: only the last name is spelled otherwise (a folder's child, named as
         // a tree shows it). Its folder found means every name before it is spelled as on disk.
-        const String spelled =
-            FolderIndexCache().Find(Join(root, names, names.size() - 1), names.back());
+        const String spelled = FolderIndexCache().Find(parent, names.back());
         if (!spelled.empty()) {
             names.back() = spelled;
             return;
@@ -443,7 +458,12 @@ int ChangeWorkingDirectory(const THostPath& target) {
 // The drive path of names below a drive's root: a name holding a backslash is written as its
 // substitute, so that the path leads back to the same folder.
 String DrivePathOf(char drive, const String& root, const TNames& names) {
-    String path = String(1, drive) + ":\\";
+    size_t length = 3;
+    for (const String& name : names) length += name.size() + 1;
+    String path;
+    path.reserve(length);
+    path += drive;
+    path += ":\\";
     for (size_t i = 0; i < names.size(); ++i) {
         if (i) path += '\\';
         String substitute;
@@ -458,11 +478,13 @@ String DrivePathOf(char drive, const String& root, const TNames& names) {
 // never above the root. Returns how many of the names at the start were kept.
 size_t AppendLexically(TNames& names, const String& rest) {
     size_t kept = names.size();
+    names.reserve(names.size() + static_cast<size_t>(std::count(rest.begin(), rest.end(), '\\')) +
+                  1);
     size_t at = 0;
     while (at <= rest.size()) {
         size_t next = rest.find('\\', at);
         if (next == String::npos) next = rest.size();
-        String name = rest.substr(at, next - at);
+        const std::string_view name(rest.data() + at, next - at);
         at = next + 1;
         if (name.empty() || name == ".") continue;
         if (name == "..") {
@@ -470,7 +492,7 @@ size_t AppendLexically(TNames& names, const String& rest) {
             kept = std::min(kept, names.size());
             continue;
         }
-        names.push_back(std::move(name));
+        names.emplace_back(name);
     }
     return kept;
 }
@@ -538,10 +560,14 @@ std::optional<THostPath> Resolve(const String& path, int& error, TOpenFirst* ope
     }
 
     THostPath result;
-    result.Path = Join(place.Root, place.Names, place.Names.size());
+    // The path opened as given is the path resolved when it was there.
+    const bool opened = openFirst && !openFirst->Tried.empty() && openFirst->Result != ENOENT;
+    result.Path = opened ? openFirst->Tried : Join(place.Root, place.Names, place.Names.size());
     result.Drive = place.Drive;
     result.IsRoot = place.Names.empty();
-    if (place.Drive) result.DrivePath = DrivePathOf(place.Drive, place.Root, place.Names);
+    // A caller that opens the folder reads it, not its drive path.
+    if (place.Drive && !openFirst)
+        result.DrivePath = DrivePathOf(place.Drive, place.Root, place.Names);
     return result;
 }
 

@@ -37,7 +37,7 @@ std::optional<THostPath> ResolveDrivePath(const String& path, int& error);
 // errno value. It is tried on the path as spelled before other spellings are looked for, so a
 // path spelled as on disk is looked up once. opened is open's answer for the path returned, or
 // -1 when open was not called (a drive that can hang is resolved as ResolveDrivePath does, on
-// its helper, and the caller opens the path itself).
+// its helper, and the caller opens the path itself). The result's DrivePath stays empty.
 std::optional<THostPath> ResolveDrivePathToOpen(const String& path, int& error,
                                                 const std::function<int(const String&)>& open,
                                                 int& opened);
