@@ -81,3 +81,6 @@ if(TARGET platform_ctl)
     ludrane_windows_suite(win32_controls SOURCES ${win32_controls_tests}
         LINK platform_ctl platform_classes platform_base)
 endif()
+if(TARGET ludrane-formexplorer)
+    add_subdirectory(formexplorer)
+endif()
