@@ -8,7 +8,8 @@ EventLog::~EventLog() {
 
 bool EventLog::Open(const std::string& FileName) {
     if (FFile) std::fclose(FFile);
-    FFile = std::fopen(FileName.c_str(), "a");
+    // Binary, so that every system ends the lines alike.
+    FFile = std::fopen(FileName.c_str(), "ab");
     return FFile != nullptr;
 }
 

@@ -67,6 +67,7 @@ click_node() {
 }
 
 wineboot -i >/dev/null 2>&1
+wineserver -w  # the prefix is complete once its server has gone
 mkdir -p "$work/drive/Alpha/Inner" "$work/drive/beta" "$work/logs"
 printf 12345 >"$work/drive/Alpha/one.txt"
 printf abc >"$work/drive/Alpha/two.txt"

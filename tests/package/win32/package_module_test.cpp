@@ -40,13 +40,17 @@ TEST(WindowsPackageModule, ExportsTheEntryPointsTheRegistrationAndTheClass) {
     host::UnloadPackage(module);
 }
 
-TEST(WindowsPackageModule, RequiresTheExtendedControlsThenTheControls) {
+// The order the package requires them in is its PACKAGEINFO's; the linker sorts the import
+// directory by name, and Windows maps the controls first either way, since the extended
+// controls import them too.
+TEST(WindowsPackageModule, ImportsTheClassLibrarysTwoModules) {
     host::HMODULE module = host::LoadPackage(kPackage);
     std::vector<std::string> library;
     for (const std::string& name : ImportedModules(static_cast<::HMODULE>(module)))
         if (name.rfind("platform_", 0) == 0) library.push_back(name);
+    std::sort(library.begin(), library.end());
     EXPECT_EQ(library,
-              (std::vector<std::string>{"platform_extctrls.dll", "platform_controls.dll"}));
+              (std::vector<std::string>{"platform_controls.dll", "platform_extctrls.dll"}));
     host::UnloadPackage(module);
 }
 
