@@ -16,16 +16,8 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-w64-mingw32.
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j"$jobs"
 
+# The tests prepare their Wine prefix, $build/wine-prefix, themselves (tests/wine_prefix.cmake).
 export WINEPREFIX="$(realpath -m "$build")/wine-prefix" WINEDEBUG=-all
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "test-windows: making the Wine prefix $WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-fi
-# Windows the system manages itself: hiding a window managed by an X window manager waits up to
-# two seconds for one that a virtual display does not have.
-if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-fi
 status=0
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" || status=$?
 wineserver -k 2>/dev/null || true  # the prefix's server, so that xvfb-run can end

@@ -30,13 +30,17 @@ target_compile_definitions(test_support PUBLIC
     LUDRANE_BINARY_DIR="${LUDRANE_WINE_BINARY_DIR}")
 ludrane_warnings(test_support)
 
-# Every test runs in the build tree's own Wine prefix (made once by scripts/test-windows.sh), never
+# Every test runs in the build tree's own Wine prefix (made once, by the test wine_prefix), never
 # in the user's ~/.wine, and under one locale. Wine takes the user's locale and the ANSI code page
 # from LC_ALL (C.UTF-8 gives en-US and code page 1252), and converts file names to the host's
 # through the C library's locale of that name: one the machine lacks (en_US.UTF-8 here) leaves
 # every name outside ASCII unreachable, so the suites run under C.UTF-8, which exists everywhere.
 set(LUDRANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
 set(LUDRANE_WINE_TEST_ENV WINEPREFIX=${LUDRANE_WINE_PREFIX} WINEDEBUG=-all LC_ALL=C.UTF-8)
+
+add_test(NAME wine_prefix COMMAND ${CMAKE_COMMAND} -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR}
+    -DPREFIX=${LUDRANE_WINE_PREFIX} -P ${CMAKE_CURRENT_SOURCE_DIR}/wine_prefix.cmake)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 
 # A suite from the given test files, linked with test_support and the libraries after LINK;
 # DRIVES for a suite that maps drive letters, ARGS for the test program.
@@ -46,7 +50,8 @@ function(ludrane_windows_suite suite)
     target_link_libraries(test_${suite} PRIVATE test_support ${arg_LINK})
     ludrane_warnings(test_${suite})
     add_test(NAME ${suite} COMMAND test_${suite} ${arg_ARGS})
-    set_tests_properties(${suite} PROPERTIES ENVIRONMENT "${LUDRANE_WINE_TEST_ENV}" TIMEOUT 600)
+    set_tests_properties(${suite} PROPERTIES ENVIRONMENT "${LUDRANE_WINE_TEST_ENV}"
+                                              FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
     if(arg_DRIVES)  # drive letters are the whole prefix's
         set_tests_properties(${suite} PROPERTIES RESOURCE_LOCK wine_drives)
     endif()
@@ -72,7 +77,7 @@ add_test(NAME rtl_de COMMAND test_rtl --gtest_filter=FormatSettings.FollowTheUse
 # where a program started meanwhile under another locale would read them: this one runs alone.
 set_tests_properties(rtl_de PROPERTIES ENVIRONMENT
     "WINEPREFIX=${LUDRANE_WINE_PREFIX};WINEDEBUG=-all;LC_ALL=de_DE.UTF-8" RUN_SERIAL TRUE
-    TIMEOUT 600)
+    FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
 add_subdirectory(package/win32)
 
 # The Win32 widget set over the native controls, linked in as the classes suite links its areas.
