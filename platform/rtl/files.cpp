@@ -282,6 +282,7 @@ constexpr size_t kFirstChunks[] = {4, 60, 1000};  // then the rest at once
 constexpr size_t kTrimFrom = 20000;               // entries
 constexpr size_t kRadixFrom = 4096;               // entries left to order at once
 constexpr size_t kSmallFolder = 16;               // entries
+constexpr size_t kFetchAhead = 8;                 // entries
 
 // A large folder is put in order at once by the first kRadixDigits * kRadixBits bits of its
 // prefixes that vary.
@@ -803,6 +804,13 @@ int TSearchState::NextEntry() {
             if (Next == Order.size()) return -1;
             SortNextChunk();
         }
+        // The entries come in key order, scattered over a large folder's memory: the entry a few
+        // ahead is fetched while this one is delivered, and the name of the one after it.
+        if (Next + kFetchAhead < SortedEnd) {
+            __builtin_prefetch(&Entries[Order[Next + kFetchAhead].Index]);
+            __builtin_prefetch(Names.data() +
+                               Entries[Order[Next + kFetchAhead / 2].Index].NameOffset);
+        }
         const uint32_t i = Order[Next++].Index;
         TEntry& e = Entries[i];
         if (e.Visible && Wanted(e)) return static_cast<int>(i);
@@ -818,8 +826,11 @@ void ClearRecord(TSearchRec& F) {
 }
 
 // Reads every entry of the open folder; false with errno when the folder cannot be read.
+// Each entry's prefix is taken from the start of its key as it is read, while its name is at
+// hand; only a folder whose keys all share a start (the common prefix) needs a second pass.
 bool ReadEntries(TSearchState& s) {
     bool backslash = false;
+    size_t common = 0;  // key bytes every entry so far shares with the first
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(s.Dir);
@@ -846,13 +857,23 @@ bool ReadEntries(TSearchState& s) {
         // Entries the search leaves out still count for the order and the substitute names.
         e.Visible = s.Admits(e);
         s.SetKey(e, (scan & kBeyondAscii) == 0);
-        s.Order.push_back({0, static_cast<uint32_t>(s.Entries.size())});
+        const TKeyText key = s.KeyOf(e);
+        if (s.Order.empty()) {
+            common = key.Length;
+        } else if (common > 0) {
+            const TKeyText first = s.KeyOf(s.Entries[s.Order.front().Index]);
+            const size_t limit = std::min(common, key.Length);
+            size_t same = 0;
+            while (same < limit && key[same] == first[same]) ++same;
+            common = same;
+        }
+        s.Order.push_back({s.PrefixOf(key), static_cast<uint32_t>(s.Entries.size())});
         s.Entries.push_back(e);
     }
     if (backslash)
         s.GiveSubstitutes();
-    else
-        s.ComputePrefixes();
+    else if (common > 0)
+        s.ComputePrefixes();  // the prefixes start after the common prefix
     return true;
 }
 
