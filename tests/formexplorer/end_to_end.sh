@@ -72,6 +72,7 @@ mkdir -p "$work/drive/Alpha/Inner" "$work/drive/beta" "$work/logs"
 printf 12345 >"$work/drive/Alpha/one.txt"
 printf abc >"$work/drive/Alpha/two.txt"
 printf x >"$work/drive/root.txt"
+printf 'Work\n' >"$work/drive/.windows-label"  # Wine's volume label, a hidden file of the root
 devices=$WINEPREFIX/dosdevices
 # Only the drives of the test (and Wine's C:): the whole file system as Z: would make the tree
 # slow and different on every machine.
@@ -85,7 +86,7 @@ cd "$bin"
 wine 'P:\ludrane-formexplorer.exe' --log 'L:\events.log' >"$work/output.txt" 2>&1 &
 explorer=$!
 wait_for '^Status\tClick a folder$' 120
-grep -qP '^Drives\t.*\tM:' "$log" || fail "drive M: is not in the tree"
+grep -qP '^Drives\t.*\tM: WORK(\t|$)' "$log" || fail "drive M: is not in the tree with its label"
 grep -qP '^Drives\t.*\tN:' "$log" || fail "drive N: is not in the tree"
 
 # The form's client area on the screen: Wine's X window of a top-level window is its client
@@ -95,8 +96,8 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 client_x=$X client_y=$Y
 
 click_node 0 'M:'
-wait_for '^OnChangeDirectory\tM:\\\t1\t1$'
-wait_for '^List\t1\troot\.txt$'
+wait_for '^OnChangeDirectory\tM:\\\t2\t6$'
+wait_for '^List\t2\t\.windows-label\troot\.txt$'
 
 # The drive opens with the right arrow key; its folders are placed in the log.
 xdotool key --window "$window" Right
@@ -112,4 +113,5 @@ fi
 
 click_node 0 'N:'
 wait_for '^OnDriveNotAvailable\tN:\\$'
+wait_for '^List\t0$'  # the folder before's rows are gone
 echo "end_to_end: drives, a folder's listing and a drive without a medium as expected"
