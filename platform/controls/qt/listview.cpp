@@ -164,6 +164,7 @@ class TQtListWindow : public TQtViewOf<widgetset::TListWindow> {
     explicit TQtListWindow(TListView* list) : TQtViewOf(new QTreeView(nullptr)), FList(list) {
         QTreeView* view = FView;
         FModel = new TListModel(list, view);
+        FModelGone = QObject::connect(FModel, &QObject::destroyed, [this] { FModel = nullptr; });
         view->setModel(FModel);
         view->setRootIsDecorated(false);
         view->setItemsExpandable(false);
@@ -178,6 +179,8 @@ class TQtListWindow : public TQtViewOf<widgetset::TListWindow> {
         QObject::connect(view->header(), &QHeaderView::sectionClicked, model,
                          [model](int section) { model->ColumnClicked(section); });
     }
+
+    ~TQtListWindow() override { QObject::disconnect(FModelGone); }
 
     bool Live() const override { return FModel && FModel->Live(); }
     void Freeze() override {
@@ -243,7 +246,10 @@ class TQtListWindow : public TQtViewOf<widgetset::TListWindow> {
 
   private:
     TListView* FList;
-    QPointer<TListModel> FModel;  // a child of the view
+    // A child of the view, gone with it. Every change of the rows asks for it: a plain pointer,
+    // cleared as Qt deletes it.
+    TListModel* FModel = nullptr;
+    QMetaObject::Connection FModelGone;
 };
 
 QTreeView* ViewOf(const TListView* list) {

@@ -481,6 +481,7 @@ class TQtTreeWindow : public TQtViewOf<widgetset::TTreeWindow> {
     explicit TQtTreeWindow(TCustomTreeView* tree) : TQtViewOf(new THostTreeView) {
         auto* view = static_cast<THostTreeView*>(FView.data());
         FModel = new TTreeModel(tree, view);
+        FModelGone = QObject::connect(FModel, &QObject::destroyed, [this] { FModel = nullptr; });
         view->Frames = FModel;
         view->setModel(FModel);
         view->setUniformRowHeights(true);
@@ -500,6 +501,8 @@ class TQtTreeWindow : public TQtViewOf<widgetset::TTreeWindow> {
                          [model] { model->ViewSelectionChanged(); });
         QObject::connect(view, &QTreeView::clicked, model, [model] { model->ViewClicked(); });
     }
+
+    ~TQtTreeWindow() override { QObject::disconnect(FModelGone); }
 
     bool Live() const override { return FModel && FModel->Live(); }
     void Freeze() override {
@@ -577,7 +580,10 @@ class TQtTreeWindow : public TQtViewOf<widgetset::TTreeWindow> {
     }
 
   private:
-    QPointer<TTreeModel> FModel;  // a child of the view
+    // A child of the view, gone with it. Every change of the rows asks for it: a plain pointer,
+    // cleared as Qt deletes it.
+    TTreeModel* FModel = nullptr;
+    QMetaObject::Connection FModelGone;
 };
 
 QTreeView* ViewOf(const TCustomTreeView* tree) {
