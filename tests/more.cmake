@@ -13,3 +13,19 @@ endif()
 if(LUDRANE_FUZZ)
     add_subdirectory(fuzz)
 endif()
+
+# The class library's public headers and the component's name no toolkit type: they compile
+# without Qt's include paths, as the component's and the package's sources must for every widget
+# set. The Qt-only header for embedding lives in controls/qt and is left out.
+file(GLOB toolkit_free_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/controls/*.h
+    ${PROJECT_SOURCE_DIR}/platform/extctrls/*.h ${PROJECT_SOURCE_DIR}/component/*.h)
+set(toolkit_free_text "")
+foreach(header IN LISTS toolkit_free_headers)
+    string(APPEND toolkit_free_text "#include \"${header}\"\n")
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/toolkit_free_headers.cpp
+    CONTENT "${toolkit_free_text}")
+add_library(toolkit_free_headers OBJECT ${CMAKE_CURRENT_BINARY_DIR}/toolkit_free_headers.cpp)
+target_include_directories(toolkit_free_headers PRIVATE ${PROJECT_SOURCE_DIR}/platform
+    ${PROJECT_SOURCE_DIR}/component)
+ludrane_warnings(toolkit_free_headers)

@@ -15,8 +15,8 @@ constexpr TCursor crCross = -3;
 constexpr TCursor crIBeam = -4;
 constexpr TCursor crHourGlass = -11;
 
-// Screen->Cursor is the cursor of all the application's windows, shown as Qt's application
-// override cursor; crDefault removes the override.
+// Screen->Cursor is the cursor of all the application's windows, over each window's own;
+// crDefault gives every window its own cursor back.
 class TScreen {
   public:
     TCursor Cursor() const { return FCursor; }
@@ -42,7 +42,7 @@ class TApplication : public TComponent {
     // reports it on standard error (never a modal dialog). Never raises: when the handler
     // raises, both exceptions are reported on standard error.
     void HandleException(const std::exception& E) noexcept;
-    // Runs the Qt event loop until the last window closes or Terminate is called.
+    // Runs the message loop until the last window closes or Terminate is called.
     int Run();
     void Terminate();
 

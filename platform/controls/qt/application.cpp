@@ -88,6 +88,7 @@ void QuitMessageLoop() {
     QCoreApplication::quit();
 }
 
+// Shown as the application's override cursor.
 void SetScreenCursor(TCursor previous, TCursor cursor) {
     if (!qt::HaveGuiApplication()) return;
     if (cursor == crDefault) {
