@@ -283,6 +283,10 @@ constexpr size_t kTrimFrom = 20000;               // entries
 constexpr size_t kRadixFrom = 4096;               // entries left to order at once
 constexpr size_t kSmallFolder = 16;               // entries
 constexpr size_t kFetchAhead = 8;                 // entries
+// A directory's size on disk per entry, at the least that file systems take (a guess at a large
+// folder's entries from its size), and the most entries a guess reserves room for.
+constexpr size_t kDiskBytesPerEntry = 24;
+constexpr size_t kMostReserved = size_t{1} << 22;
 
 // A large folder is put in order at once by the first kRadixDigits * kRadixBits bits of its
 // prefixes that vary.
@@ -826,6 +830,21 @@ void ClearRecord(TSearchRec& F) {
 }
 
 // Reads every entry of the open folder; false with errno when the folder cannot be read.
+// A folder found large gets room for as many entries as its size on disk suggests, so that its
+// entries are not copied again and again as their vectors grow. The guess may be high: room
+// never touched costs no memory.
+void ReserveForLargeFolder(TSearchState& s) {
+    struct stat st;
+    if (fstat(s.Fd, &st) != 0 || st.st_size <= 0) return;
+    const size_t guess =
+        std::min(static_cast<size_t>(st.st_size) / kDiskBytesPerEntry, kMostReserved);
+    if (guess <= s.Order.capacity()) return;
+    const size_t nameBytes = s.Names.size() / s.Order.size() + 1;
+    s.Order.reserve(guess);
+    s.Entries.reserve(guess + s.Dots.size());
+    s.Names.reserve(guess * nameBytes);
+}
+
 // Each entry's prefix is taken from the start of its key as it is read, while its name is at
 // hand; only a folder whose keys all share a start (the common prefix) needs a second pass.
 bool ReadEntries(TSearchState& s) {
@@ -845,6 +864,8 @@ bool ReadEntries(TSearchState& s) {
         if (s.Order.empty()) {  // the folder holds more than its dots
             s.Order.reserve(kSmallFolder);
             s.Names.reserve(s.Names.size() + kSmallFolder * 16);
+        } else if (s.Order.size() == kRadixFrom) {
+            ReserveForLargeFolder(s);
         }
         TEntry e{};
         e.Type = entry->d_type;
