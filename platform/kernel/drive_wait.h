@@ -18,6 +18,7 @@
 // a blocked helper is not replaced, it is used again when its request returns.
 //
 // Other drives run their operations directly on the caller's thread, without a thread hop.
+// Linux only: on Windows nothing bounds a drive that does not answer; the system decides.
 #include <chrono>
 #include <functional>
 

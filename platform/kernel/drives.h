@@ -9,6 +9,7 @@
 // type: unknown noroot removable fixed remote cdrom ramdisk, or a number. "-" is a drive
 // without a medium, as is a drive whose folder does not exist. A '#' that starts a field starts
 // a comment; a folder or label with blanks or '#' in it can be written in double quotes.
+// Linux only: on Windows the system itself knows its drives.
 #include <optional>
 #include <vector>
 

@@ -1,5 +1,6 @@
 #pragma once
 // The default drive table from the system's mount table: which mounts a user would call a drive.
+// Linux only: on Windows the system itself knows its drives.
 #include <optional>
 #include <vector>
 

@@ -22,6 +22,7 @@
 //     before it (names taken in byte order), takes the next number instead.
 // Letter case in a substitute does not matter to the resolver, so "Holiday~4711" reaches the
 // entry "HOLIDAY" too.
+// Linux only: on Windows the file system itself orders and names a folder's entries.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -12,6 +12,7 @@
 // or express (kernel/names.h) resolves to exactly that entry, whatever its letter case; a
 // drive path given back (DrivePath, the current directory) writes a name holding a backslash
 // as its substitute.
+// Linux only: on Windows the system resolves drive paths itself.
 #include <functional>
 #include <optional>
 

@@ -86,9 +86,14 @@ WineDrive::WineDrive(char letter, unsigned type, const std::string& hostFolder,
         const std::string labelFile = std::string("Z:") + hostFolder + "/.windows-label";
         std::ofstream(labelFile, std::ios::binary) << label << '\n';
     }
-    if (DWORD error = DefineUnixDrive(FLetter, type, hostFolder))
-        throw std::runtime_error(std::string("Wine refused the drive ") + FLetter + ": (error " +
-                                 std::to_string(error) + ")");
+    if (DWORD error = DefineUnixDrive(FLetter, type, hostFolder)) {
+        // The request's layout is Wine 8's; another version answers an invalid parameter.
+        const std::string why = error == ERROR_INVALID_PARAMETER
+                                    ? "its mount manager takes another request layout than Wine 8's"
+                                    : "error " + std::to_string(error);
+        throw std::runtime_error(std::string("Wine refused to map the drive ") + FLetter + ": " +
+                                 why);
+    }
 }
 
 WineDrive::~WineDrive() {
