@@ -85,6 +85,8 @@ if(TARGET platform_ctl)
     file(GLOB win32_controls_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/controls/win32/*.cpp)
     ludrane_windows_suite(win32_controls SOURCES ${win32_controls_tests}
         LINK platform_ctl platform_classes platform_base)
+    # Real clicks move the display's one pointer: one such suite at a time.
+    set_property(TEST win32_controls APPEND PROPERTY RESOURCE_LOCK desktop_input)
 endif()
 if(TARGET ludrane-formexplorer)
     add_subdirectory(formexplorer)

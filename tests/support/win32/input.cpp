@@ -69,11 +69,17 @@ void PostDrag(host::TControl* control, int x, int y, int dx, int dy) {
 void RealClick(host::TControl* control, int x, int y, TButton button) {
     HWND window = HandleOf(control);
     HWND top = GetAncestor(window, GA_ROOT);
-    SetForegroundWindow(top);
-    Pump();
     POINT p{x, y};
     ClientToScreen(window, &p);
+    // Above every other program's windows on the display while the pointer is there, and
+    // only once the point is really the control's.
+    SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(top);
     SetCursorPos(p.x, p.y);
+    for (int wait = 0; wait < 50 && WindowFromPoint(p) != window; ++wait) {
+        PumpFor(10);
+        Sleep(10);
+    }
     INPUT input[2] = {};
     input[0].type = input[1].type = INPUT_MOUSE;
     input[0].mi.dwFlags = button == TButton::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
@@ -83,6 +89,7 @@ void RealClick(host::TControl* control, int x, int y, TButton button) {
     PumpFor(50);
     Sleep(20);
     PumpFor(50);
+    if (IsWindow(top)) SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void PostKey(host::TControl* control, uint32_t virtualKey) {

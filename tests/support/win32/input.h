@@ -19,7 +19,8 @@ void PostDoubleClick(host::TControl* control, int x, int y);
 // A press, a move of dx/dy (far enough to start a drag) and a release, posted.
 void PostDrag(host::TControl* control, int x, int y, int dx, int dy);
 // The same click through the system's input queue (the pointer moves there first); the
-// control's top-level window is brought to the front.
+// control's top-level window is brought to the front. Suites that use it share the display's
+// pointer: they hold the ctest resource lock "desktop_input" (tests/windows.cmake).
 void RealClick(host::TControl* control, int x, int y, TButton button = TButton::Left);
 // A key press and release with a virtual-key code, posted to the control's window.
 void PostKey(host::TControl* control, uint32_t virtualKey);
