@@ -10,7 +10,7 @@ scripts/check-build-folder.sh "$build" scripts/test-windows.sh
 LUDRANE_WITH_WINDOWS=1 scripts/install-deps.sh
 # Wine needs an X display for the window tests; one of our own unless one is given.
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$PWD/scripts/test-windows.sh" "$@"
 fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-w64-mingw32.cmake \
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_ARGS:-} >/dev/null

@@ -3,8 +3,6 @@
 // (tests/windows.cmake) instead.
 #include "support/locales.h"
 
-#include <stdexcept>
-
 namespace testsupport {
 
 namespace {
@@ -13,14 +11,6 @@ const char* const kFixed =
     "a Windows program keeps the user's locale; run the suite with LC_ALL set instead";
 
 }  // namespace
-
-std::optional<std::string> ProvideLocale(const std::string&) {
-    return std::string(kFixed);
-}
-
-void SelectProcessLocale(const std::string& name) {
-    throw std::runtime_error("cannot select " + name + ": " + kFixed);
-}
 
 LocaleGuard::LocaleGuard(const std::string&) : FError(std::string(kFixed)) {}
 
