@@ -92,16 +92,18 @@ String RootForMatching(const TDriveEntry& drive) {
 }
 
 String Join(const String& root, const TNames& names, size_t count) {
-    // Measured first: a deep folder's path is written without growing its buffer name by name.
+    // Measured first and written in place: a deep folder's path costs a copy of each name.
     size_t length = root.size();
     for (size_t i = 0; i < count; ++i) length += names[i].size() + 1;
-    String path;
-    path.reserve(length);
-    path = root;
+    String path(length, '\0');
+    char* const start = path.data();
+    char* at = start + root.size();
+    root.copy(start, root.size());
     for (size_t i = 0; i < count; ++i) {
-        if (path.empty() || path.back() != '/') path += '/';
-        path += names[i];
+        if (at == start || at[-1] != '/') *at++ = '/';
+        at += names[i].copy(at, names[i].size());
     }
+    path.resize(static_cast<size_t>(at - start));
     return path;
 }
 
