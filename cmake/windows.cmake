@@ -14,15 +14,9 @@ add_compile_options(-msse2 -mfpmath=sse)
 include(${CMAKE_CURRENT_LIST_DIR}/windows_modules.cmake)
 
 add_subdirectory(platform)
-# The component, the package module and the programs need the controls, which build here once
-# the Win32 widget set does.
-if(TARGET platform_controls)
-    add_subdirectory(component)
-endif()
+add_subdirectory(component)
 add_subdirectory(package)
-if(TARGET TLudrane)
-    add_subdirectory(apps)
-endif()
+add_subdirectory(apps)
 if(LUDRANE_TESTS)
     enable_testing()
     add_subdirectory(tests)

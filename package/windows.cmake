@@ -30,11 +30,6 @@ add_custom_target(ludrane_resource_script DEPENDS ${ludrane_rc} ${ludrane_rc_blo
 # The script, for other modules of the build that carry the package's resources.
 set(LUDRANE_PACKAGE_RC ${ludrane_rc} CACHE INTERNAL "")
 
-
-if(NOT TARGET ludrane_component)
-    return()
-endif()
-
 # TLudrane.dll: the package unit, the component unit in whole and the resources, exporting the
 # names of TLudrane.map through a module definition file written from the objects' symbols. It
 # requires platform_extctrls.dll, then platform_controls.dll.
