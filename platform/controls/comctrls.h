@@ -301,6 +301,10 @@ class TListView : public TWinControl {
     TImageList* SmallImages() const { return FSmallImages; }
     void SetSmallImages(TImageList* images);
     TListItem* Selected() const;
+    // The row under a point of the client area, or none.
+    TListItem* GetItemAt(int X, int Y) const;
+    // Client rectangle of a row; empty when it is not in sight.
+    bool ItemRect(TListItem* item, int& x, int& y, int& width, int& height) const;
 
     // Sorting is stable and keeps the selected row selected. A sort gives up (and returns
     // false, the rows in their old order) when a comparison adds or removes rows or destroys

@@ -377,6 +377,23 @@ TListItem* TListView::Selected() const {
     return FItems->Item(row);
 }
 
+TListItem* TListView::GetItemAt(int X, int Y) const {
+    if (!Live()) return nullptr;
+    const int row = FListWindow->RowAt(X, Y);
+    return row >= 0 && row < FItems->Count() ? FItems->Item(row) : nullptr;
+}
+
+bool TListView::ItemRect(TListItem* item, int& x, int& y, int& width, int& height) const {
+    widgetset::TRect rect;
+    const bool shown = item && item->Owner() == FItems.get() && Live() &&
+                       FListWindow->RowRect(item->Index(), rect);
+    x = shown ? rect.Left : 0;
+    y = shown ? rect.Top : 0;
+    width = shown ? rect.Width : 0;
+    height = shown ? rect.Height : 0;
+    return shown;
+}
+
 // ---- sorting ----
 
 void TListView::SetSortType(TSortType type) {

@@ -392,15 +392,14 @@ void TCustomTreeView::Notification(TComponent* AComponent, TOperation Operation)
 }
 
 bool TCustomTreeView::NodeRect(TTreeNode* node, int& x, int& y, int& width, int& height) const {
-    x = y = width = height = 0;
-    if (!node || node->FOwner != FItems.get() || !Live()) return false;
     widgetset::TRect rect;
-    if (!FTreeWindow->NodeRect(node, rect)) return false;
-    x = rect.Left;
-    y = rect.Top;
-    width = rect.Width;
-    height = rect.Height;
-    return true;
+    const bool shown =
+        node && node->FOwner == FItems.get() && Live() && FTreeWindow->NodeRect(node, rect);
+    x = shown ? rect.Left : 0;
+    y = shown ? rect.Top : 0;
+    width = shown ? rect.Width : 0;
+    height = shown ? rect.Height : 0;
+    return shown;
 }
 
 TTreeNode* TCustomTreeView::GetNodeAt(int X, int Y) const {

@@ -115,6 +115,27 @@ TEST(ListView, ViewStylesWithoutAHeader) {
 
 // Refilling a short list with enough rows for a scroll bar repaints it once, not once more when
 // the scroll bar appears.
+TEST(ListView, GetItemAtFindsTheRowOfEachRectangle) {
+    host::TListView list(nullptr);
+    list.AddColumn("Name");
+    host::qt::WidgetOf(&list)->resize(300, 200);
+    for (const char* caption : {"one", "two", "three"}) list.Items()->Add()->SetCaption(caption);
+    host::qt::WidgetOf(&list)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host::qt::WidgetOf(&list)));
+    int x, y, w, h;
+    for (int i = 0; i < 3; ++i) {
+        host::TListItem* item = list.Items()->Item(i);
+        ASSERT_TRUE(list.ItemRect(item, x, y, w, h)) << i;
+        EXPECT_EQ(list.GetItemAt(x + w / 2, y + h / 2), item) << i;
+    }
+    EXPECT_EQ(list.GetItemAt(x + 1, y + h + 5), nullptr);  // below the last row
+    host::TListView other(nullptr);
+    EXPECT_FALSE(other.ItemRect(list.Items()->Item(0), x, y, w, h));
+    list.Items()->BeginUpdate();
+    EXPECT_EQ(list.GetItemAt(1, 1), nullptr);
+    list.Items()->EndUpdate();
+}
+
 TEST(ListView, ARefillUnderTheLockRepaintsOnce) {
     host::TListView list(nullptr);
     list.AddColumn("Name");

@@ -59,6 +59,26 @@ TEST_F(ShownTree, KeyboardMovesTheSelectionWithoutAButtonUp) {
     EXPECT_EQ(changes, (std::vector<host::TTreeNode*>{Node("A"), Node("B")}));
 }
 
+// The hit test and the row rectangles agree; a node out of sight and a locked tree have none.
+TEST_F(ShownTree, GetNodeAtFindsTheNodeOfEachRow) {
+    AddSampleNodes();
+    Node("A")->Expand(false);
+    for (const char* text : {"A", "A1", "A2", "B", "C"}) {
+        const QPoint center = CenterOf(Node(text));
+        EXPECT_EQ(Tree->GetNodeAt(center.x(), center.y()), Node(text)) << text;
+    }
+    int x, y, w, h;
+    EXPECT_FALSE(Tree->NodeRect(Node("A1a"), x, y, w, h));  // under a collapsed node
+    ASSERT_TRUE(Tree->NodeRect(Node("C"), x, y, w, h));
+    const QPoint inC(x + 1, y + 1);
+    EXPECT_EQ(Tree->GetNodeAt(x + 1, y + h + 5), nullptr);  // below the last row
+    Tree->Items()->BeginUpdate();
+    EXPECT_EQ(Tree->GetNodeAt(inC.x(), inC.y()), nullptr);
+    EXPECT_FALSE(Tree->NodeRect(Node("C"), x, y, w, h));
+    Tree->Items()->EndUpdate();
+    EXPECT_EQ(Tree->GetNodeAt(inC.x(), inC.y()), Node("C"));
+}
+
 // Keys arrive as virtual-key codes, the keypad's own where it has them.
 TEST_F(ShownTree, KeysArriveAsVirtualKeyCodes) {
     AddSampleNodes();
