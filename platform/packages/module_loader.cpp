@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdlib>
+
 namespace host {
 
 namespace {
@@ -49,6 +51,15 @@ std::function<bool(const void*)> ModuleContents(HMODULE module) {
             return false;
         return found == map;
     };
+}
+
+// As the C library takes the language of messages.
+String UserLocale() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (value && *value) return value;
+    }
+    return {};
 }
 
 String ModuleFileOf(const void* address) {

@@ -17,5 +17,8 @@ String ModuleFile(HMODULE module);
 // A test of whether an address lies in the module's image; empty for a module the system
 // does not know.
 std::function<bool(const void*)> ModuleContents(HMODULE module);
+// The user's language for resources as a locale name such as de_DE (anything after it, such as
+// ".UTF-8", is ignored); empty when none is set.
+String UserLocale();
 
 }  // namespace host

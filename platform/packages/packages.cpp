@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <list>
@@ -77,14 +76,6 @@ constexpr std::array<std::pair<const char*, const char*>, 28> LanguageAbbreviati
     {"pl_PL", "PLK"}, {"sv_SE", "SVE"}, {"da_DK", "DAN"}, {"fi_FI", "FIN"}, {"nb_NO", "NOR"},
     {"cs_CZ", "CSY"}, {"hu_HU", "HUN"}, {"tr_TR", "TRK"},
 }};
-
-String UserLocale() {
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(var);
-        if (value && *value) return value;
-    }
-    return {};
-}
 
 // Suffixes to try for a locale such as de_DE.UTF-8: DEU, de_DE, DE.
 std::vector<String> ResourceSuffixes(const String& locale) {

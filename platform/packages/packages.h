@@ -65,7 +65,8 @@ std::vector<TLibModule*> Modules();
 
 // The language resource module of a module file: a data file beside it named after it with the
 // user's language appended (libTLudrane.so.DEU, libTLudrane.so.de_DE, libTLudrane.so.DE), the
-// language taken from LC_ALL, LC_MESSAGES or LANG. Empty when there is none.
+// language taken from LC_ALL, LC_MESSAGES or LANG, on Windows the user's locale
+// (TLudrane.dll.DEU). Empty when there is none.
 String LoadResourceModule(const String& moduleFileName);
 // The resources a registered module reads from: its language resource module, else its own.
 String ResourceFileOf(const TLibModule& module);

@@ -66,6 +66,16 @@ std::function<bool(const void*)> ModuleContents(HMODULE module) {
     };
 }
 
+// The user's locale, "de-DE", spelt de_DE.
+String UserLocale() {
+    char name[LOCALE_NAME_MAX_LENGTH];
+    if (!GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SNAME, name, sizeof name)) return {};
+    String locale = name;
+    for (char& c : locale)
+        if (c == '-') c = '_';
+    return locale;
+}
+
 String ModuleFileOf(const void* address) {
     ::HMODULE module = nullptr;
     if (!GetModuleHandleExA(

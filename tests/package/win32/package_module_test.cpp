@@ -2,9 +2,11 @@
 // the class library's modules it requires, its unit table and the palette.
 #include <gtest/gtest.h>
 #include <windows.h>
+#undef FindResource  // the system's name for FindResourceA, not the library's FindResource
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "classes/registry.h"
 #include "packages/packages.h"
@@ -93,6 +95,37 @@ TEST(WindowsPackageModule, CarriesTheMetadataAsResources) {
     for (const host::TResource& r : host::ReadModuleResources(kPackage)) names.push_back(r.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"DESCRIPTION", "PACKAGEINFO", "PACKAGEOPTIONS",
                                                "MAINICON", "VERSIONINFO"}));
+}
+
+// Windows names the user's language by the system's locale, not by the environment.
+TEST(WindowsPackageModule, ALanguageResourceModuleOfTheUsersLocaleIsRegisteredWithIt) {
+    const auto folder = std::filesystem::temp_directory_path() / "ludrane-language-test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto copy = folder / "TLudrane.dll";
+    std::filesystem::copy_file(kPackage, copy);
+    char language[16] = "";
+    ASSERT_TRUE(
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SABBREVLANGNAME, language, sizeof language));
+    const auto localized = folder / ("TLudrane.dll." + std::string(language));
+    std::ofstream(localized, std::ios::binary)
+        << host::EncodeResources({{"DESCRIPTION", host::EncodeUtf16z("Ludrane (localized)")}});
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) SetEnvironmentVariableA(var, nullptr);
+    _putenv("LC_ALL=");
+
+    host::HMODULE module = host::LoadPackage(copy.string());
+    const auto modules = host::Modules();
+    auto it = std::find_if(modules.begin(), modules.end(), [&](const host::TLibModule* m) {
+        std::error_code error;
+        return std::filesystem::equivalent(m->FileName, copy, error);
+    });
+    ASSERT_NE(it, modules.end());
+    EXPECT_TRUE(std::filesystem::equivalent((*it)->ResourceFile, localized));
+    const host::TResources resources = host::ReadModuleResources(host::ResourceFileOf(**it));
+    EXPECT_EQ(host::DecodeUtf16z(host::FindResource(resources, "DESCRIPTION")->Data),
+              "Ludrane (localized)");
+    host::UnloadPackage(module);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
