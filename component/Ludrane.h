@@ -107,6 +107,7 @@ class TSorvane : public host::TTreeView {
     bool AddDriveToTree(const String& DriveName, host::TStringList& Folders,
                         const TAliveToken& Alive, uint64_t Stamp);
     bool FillSubDirectories(host::TTreeNode* Node);
+    bool FillSubDirectories(host::TTreeNode* Node, const String& Path);  // Path: Node's folder
     bool HandleLeftButtonUp();
 
     TLudraneOptions FListOptions;

@@ -14,13 +14,14 @@ void TSorvane::Expand(host::TTreeNode* Node) {
     host::TTreeView::Expand(Node);  // OnExpanded comes before any folder is added
     // Its handler may have destroyed the control or deleted the node.
     if (!*alive || items->DeletionStamp() != stamp || !Node) return;
-    if (Node->Level() == 0) return;  // execute loaded two levels below every drive
+    if (!Node->Parent()) return;  // execute loaded two levels below every drive
 
     // A child that has children already counts as loaded and is left alone. A fill lets
     // handlers run; once they deleted nodes the walk cannot go on from a child that may be gone.
     for (host::TTreeNode* child = Node->getFirstChild(); child; child = Node->GetNextChild(child)) {
-        if (child->HasChildren() || !HasSubDirectories(GetFullTreePathName(child))) continue;
-        if (!FillSubDirectories(child)) return;
+        if (child->HasChildren()) continue;
+        const String path = GetFullTreePathName(child);
+        if (HasSubDirectories(path) && !FillSubDirectories(child, path)) return;
     }
 }
 

@@ -158,8 +158,8 @@ bool TSorvane::AddDriveToTree(const String& DriveName, host::TStringList& Folder
     for (const String& name : Folders) {
         host::TTreeNode* folder = items->AddChild(drive, name);
         SetNodeImages(folder, ClosedFolderImage, OpenFolderImage);
-        if (HasSubDirectories(GetFullTreePathName(folder)) && !FillSubDirectories(folder))
-            return false;
+        const String path = GetFullTreePathName(folder);
+        if (HasSubDirectories(path) && !FillSubDirectories(folder, path)) return false;
     }
     return true;
 }
@@ -183,15 +183,17 @@ String TSorvane::VolumeID(char DriveChar) {
 
 String TSorvane::GetFullTreePathName(host::TTreeNode* Node) {
     if (!Node) return String();
-    String drive = GetUltimateParent(Node)->Text().substr(0, 2);
-    drive += '\\';
-    if (!Node->Parent()) return drive;  // a drive node gives its root
+    if (!Node->Parent()) return Node->Text().substr(0, 2) + '\\';  // a drive node gives its root
 
     // The drive, then the captions of the ancestors below the drive node, each followed by a
-    // backslash, then the node's own caption: measured first, then written from the end.
-    size_t length = drive.size() + Node->Text().size();
-    for (host::TTreeNode* p = Node->Parent(); p->Parent(); p = p->Parent())
-        length += p->Text().size() + 1;
+    // backslash, then the node's own caption: measured on the way up to the drive node, then
+    // written from the end.
+    size_t length = Node->Text().size();
+    host::TTreeNode* top = Node->Parent();
+    for (; top->Parent(); top = top->Parent()) length += top->Text().size() + 1;
+    String drive = top->Text().substr(0, 2);
+    drive += '\\';
+    length += drive.size();
     String path(length, '\\');
     size_t end = length;
     auto putBefore = [&](const String& text) {
@@ -231,7 +233,10 @@ void TSorvane::AddSubDirectoriesToTree(host::TTreeNode* Node) {
 // Appends one level of subfolders below Node, in the order of the search. False when handlers
 // destroyed the control or deleted nodes while it ran, which the caller must heed too.
 bool TSorvane::FillSubDirectories(host::TTreeNode* Node) {
-    if (!Node) return true;
+    return !Node || FillSubDirectories(Node, GetFullTreePathName(Node));
+}
+
+bool TSorvane::FillSubDirectories(host::TTreeNode* Node, const String& Path) {
     host::Screen->SetCursor(host::crHourGlass);
     DefaultCursorAtExit cursor;
     const TAliveToken alive = FAlive;
@@ -241,7 +246,7 @@ bool TSorvane::FillSubDirectories(host::TTreeNode* Node) {
     // A drive node's path already ends in a backslash, so its mask gets no second one.
     host::TSearchRec rec;
     SearchCloser closer(rec);
-    int result = host::FindFirst(SearchMaskOf(GetFullTreePathName(Node)), host::faDirectory, rec);
+    int result = host::FindFirst(SearchMaskOf(Path), host::faDirectory, rec);
     while (result == 0) {
         if ((rec.Attr & host::faDirectory) && !IsDotEntry(rec.Name)) {
             host::TTreeNode* child = items->AddChild(Node, NormaliseFolderName(rec.Name));
