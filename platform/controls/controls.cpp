@@ -72,10 +72,6 @@ TMessageRouter::TScope::~TScope() {
 
 namespace widgetset {
 
-const std::shared_ptr<TMessageRouter>& TControlEvents::Router(const TWinControl* control) {
-    return control->FRouter;
-}
-
 void TControlEvents::LeaveParent(TControl* control) {
     control->LeaveParent();
 }
@@ -167,6 +163,10 @@ bool TControl::Enabled() const {
 }
 void TControl::SetEnabled(bool v) {
     if (FWindow) FWindow->SetEnabled(v);
+}
+
+void TControl::Invalidate() {
+    if (FWindow) FWindow->Repaint();
 }
 
 void TControl::SetHint(const String& v) {

@@ -42,6 +42,8 @@ class TControl : public TComponent {
     void SetEnabled(bool v);
     const String& Hint() const { return FHint; }
     void SetHint(const String& v);
+    // Paints the control afresh soon (with the next pass of the message loop).
+    void Invalidate();
 
     TWinControl* Parent() const { return FParent; }
     virtual void SetParent(TWinControl* parent);
@@ -106,7 +108,6 @@ class TWinControl : public TControl {
 
   private:
     friend class TControl;
-    friend class widgetset::TControlEvents;
     std::shared_ptr<TMessageRouter> FRouter;
     std::vector<TControl*> FControls;  // controls whose parent this is
 };

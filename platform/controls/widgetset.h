@@ -295,7 +295,6 @@ void SetScreenCursor(TCursor previous, TCursor cursor);
 
 class TControlEvents {
   public:
-    static const std::shared_ptr<TMessageRouter>& Router(const TWinControl* control);
     // The control's window goes into a parent the library does not know (a window of the
     // application's own): the control leaves its parent control.
     static void LeaveParent(TControl* control);

@@ -34,6 +34,17 @@ class PaintedRegion : public QObject {
 
 }  // namespace
 
+TEST_F(ShownTree, InvalidatePaintsTheTreeOnceMore) {
+    AddSampleNodes();
+    QTest::qWait(50);
+    controlstest::PaintCounter counter(Viewport());
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(counter.Paints, 0);  // nothing asks for a paint by itself
+    Tree->Invalidate();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(counter.Paints, 1);
+}
+
 TEST_F(ShownTree, ExpandButtonsCanBeHidden) {
     AddSampleNodes();
     int x, y, w, h;
