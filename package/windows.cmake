@@ -32,7 +32,8 @@ set(LUDRANE_PACKAGE_RC ${ludrane_rc} CACHE INTERNAL "")
 
 # TLudrane.dll: the package unit, the component unit in whole and the resources, exporting the
 # names of TLudrane.map through a module definition file written from the objects' symbols. It
-# requires platform_extctrls.dll, then platform_controls.dll.
+# imports platform_extctrls.dll and platform_controls.dll; the order it requires them in is its
+# package info's, since the linker sorts the import directory by name.
 ludrane_shared_runtime()
 add_library(ludrane_package_unit OBJECT TLudrane.cpp)
 target_link_libraries(ludrane_package_unit PRIVATE platform_extctrls platform_controls)
