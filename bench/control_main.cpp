@@ -122,8 +122,8 @@ class Bench {
         Settle();
         int x = 0, y = 0, width = 0, height = 0;
         if (FTree->NodeRect(node, x, y, width, height)) {
-            QTest::mouseClick(host::qt::ViewOf(FTree.get())->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              QPoint(x + std::min(width / 2, 30), y + height / 2));
+            QTest::mouseClick(host::qt::ViewOf(FTree.get())->viewport(), Qt::LeftButton,
+                              Qt::NoModifier, QPoint(x + std::min(width / 2, 30), y + height / 2));
             Settle();
             if (FTree->CurrentDirectory() == expectedDirectory) {
                 bench::Report("click", std::string("mouse"));
