@@ -2,7 +2,9 @@
 // row count and its selection, never a row, so a listing of hundreds of thousands of rows
 // costs it nothing; it asks for the cells it paints.
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <utility>
 
 #include "controls/win32/window.h"
 
@@ -37,6 +39,7 @@ class TNativeList final : public TWindowOf<TListWindow> {
         if (!Handle()) return;
         // The rows were replaced wholesale: the selection does not survive them.
         FSelected = -1;
+        FPending = false;
         SetCount();
         ShowSelection();
         SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
@@ -48,10 +51,7 @@ class TNativeList final : public TWindowOf<TListWindow> {
     void EndInsert() override {
         const int added = FRange.second - FRange.first + 1;
         if (FSelected >= FRange.first) FSelected += added;
-        if (!Live()) return;
-        SetCount();
-        ShowSelection();
-        RedrawFrom(FRange.first);
+        if (Live()) Changed(FRange.first);
     }
 
     void BeginRemove(int first, int last) override { FRange = {first, last}; }
@@ -62,21 +62,20 @@ class TNativeList final : public TWindowOf<TListWindow> {
             FSelected = -1;
         else if (FSelected > last)
             FSelected -= last - first + 1;
-        if (!Live()) return;
-        SetCount();
-        ShowSelection();
-        RedrawFrom(first);
+        if (Live()) Changed(first);
     }
 
     void BeginClear() override {}
     void EndClear() override {
         FSelected = -1;
-        if (!Live()) return;
-        SetCount();
-        ShowSelection();
+        if (Live()) Changed(0);
     }
 
     void CellChanged(int row, int, TCellPart) override {
+        if (FPending) {
+            FPendingFrom = std::min(FPendingFrom, row);  // repainted with the new rows
+            return;
+        }
         if (Live() && Handle()) ListView_RedrawItems(Handle(), row, row);
     }
 
@@ -88,6 +87,7 @@ class TNativeList final : public TWindowOf<TListWindow> {
 
     void EndReorder() override {
         if (!Live() || !Handle()) return;
+        Sync();
         ShowSelection();
         InvalidateRect(Handle(), nullptr, TRUE);
     }
@@ -104,6 +104,7 @@ class TNativeList final : public TWindowOf<TListWindow> {
 
     void EndMove() override {
         if (!Live() || !Handle()) return;
+        Sync();
         ShowSelection();
         ListView_RedrawItems(Handle(), std::max(FRange.first, ListView_GetTopIndex(Handle())),
                              std::min(FRange.second, LastVisibleRow()));
@@ -175,6 +176,7 @@ class TNativeList final : public TWindowOf<TListWindow> {
 
     bool RowRect(int row, TRect& rect) const override {
         if (!Live() || !Handle() || row < 0 || row >= FList->Items()->Count()) return false;
+        const_cast<TNativeList*>(this)->Sync();
         RECT r;
         if (!ListView_GetItemRect(Handle(), row, &r, LVIR_BOUNDS)) return false;
         RECT client, seen;
@@ -191,6 +193,7 @@ class TNativeList final : public TWindowOf<TListWindow> {
 
     int RowAt(int x, int y) const override {
         if (!Live() || !Handle()) return -1;
+        const_cast<TNativeList*>(this)->Sync();
         LVHITTESTINFO hit{};
         hit.pt = {x, y};
         const int row = ListView_HitTest(Handle(), &hit);
@@ -199,6 +202,7 @@ class TNativeList final : public TWindowOf<TListWindow> {
 
     void Detach() override {
         FList = nullptr;
+        FPending = false;
         FColumnClicks.clear();
         if (Handle()) ListView_SetItemCountEx(Handle(), 0, LVSICF_NOSCROLL);
     }
@@ -220,6 +224,7 @@ class TNativeList final : public TWindowOf<TListWindow> {
                     FSelected = change->iItem;
                 else if (before && (change->iItem == FSelected || change->iItem == -1))
                     FSelected = -1;
+                FShown = FSelected;
                 return 0;
             }
             case LVN_ODFINDITEMA:
@@ -235,6 +240,8 @@ class TNativeList final : public TWindowOf<TListWindow> {
     }
 
   protected:
+    void BeforeMessage() override { Sync(); }
+
     void RaisePending() override {
         while (FList && !FColumnClicks.empty()) {
             const int column = FColumnClicks.front();
@@ -246,6 +253,24 @@ class TNativeList final : public TWindowOf<TListWindow> {
     }
 
   private:
+    // Rows came or went from row first on. Telling the control costs more than a row does
+    // (a few milliseconds under Wine), so it is told once, before it next handles a message
+    // or is asked anything; the repaint it is asked for brings that message.
+    void Changed(int first) {
+        FPendingFrom = std::min(FPendingFrom, first);
+        if (FPending || !Handle()) return;
+        FPending = true;
+        InvalidateRect(Handle(), nullptr, FALSE);
+    }
+
+    void Sync() {
+        if (!FPending) return;
+        FPending = false;
+        SetCount();
+        ShowSelection();
+        RedrawFrom(std::exchange(FPendingFrom, INT_MAX));
+    }
+
     void SetCount() {
         if (!Handle()) return;
         TQuiet quiet(this);
@@ -253,14 +278,20 @@ class TNativeList final : public TWindowOf<TListWindow> {
                                 LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
     }
 
-    // The control keeps its selection by index: it follows the row.
+    // The control keeps its selection by index: it follows the row. Only the rows whose state
+    // changes are touched (setting every row's state costs a pass over all of them).
     void ShowSelection() {
         if (!Handle()) return;
+        const int wanted = SelectedRow();
+        if (wanted == FShown) return;
         TQuiet quiet(this);
-        ListView_SetItemState(Handle(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        if (SelectedRow() >= 0)
-            ListView_SetItemState(Handle(), FSelected, LVIS_SELECTED | LVIS_FOCUSED,
+        const int count = FList ? FList->Items()->Count() : 0;
+        if (FShown >= 0 && FShown < count)
+            ListView_SetItemState(Handle(), FShown, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        if (wanted >= 0)
+            ListView_SetItemState(Handle(), wanted, LVIS_SELECTED | LVIS_FOCUSED,
                                   LVIS_SELECTED | LVIS_FOCUSED);
+        FShown = wanted;
     }
 
     int LastVisibleRow() const {
@@ -327,6 +358,9 @@ class TNativeList final : public TWindowOf<TListWindow> {
     TListView* FList;
     bool FLive = true;
     int FSelected = -1;
+    int FShown = -1;        // the row the control shows selected
+    bool FPending = false;  // rows changed that the control has not been told of
+    int FPendingFrom = INT_MAX;
     std::pair<int, int> FRange{0, -1};
     int FSortColumn = -1;
     bool FSortAscending = true;

@@ -291,6 +291,7 @@ LRESULT TNativeWindow::Deliver(UINT msg, WPARAM wParam, LPARAM lParam, bool orig
 
 LRESULT TNativeWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!FRouter || !FRouter->Control()) return DetachedProc(msg, wParam, lParam);
+    BeforeMessage();
     // A release that a nested message loop takes while the press is being handled reaches
     // WndProc the ordinary way.
     for (TPress* press = CurrentPress; press; press = press->Outer)

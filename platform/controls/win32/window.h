@@ -54,6 +54,8 @@ class TNativeWindow {
     // Calls made on the window's side into the control's handlers once the window has finished
     // with the message that caused them (a click that selected, a key that expanded).
     virtual void RaisePending() {}
+    // Called before the window handles any message of the system.
+    virtual void BeforeMessage() {}
     // A release that the window's own press handling took from the queue went through WndProc
     // after the press.
     // passedOn: WndProc handed it on; where: its position.
