@@ -1,5 +1,7 @@
 // The tree view as the native tree control. Its items carry the nodes themselves and ask for
 // their text, images and children when they paint, so the control holds no copy of a caption.
+// A node's children get items only once it is opened: the control looks an item up by a walk
+// over all of its items (under Wine), so 100,000 items made at once would cost it minutes.
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -10,8 +12,26 @@ namespace host::widgetset::win32 {
 
 namespace {
 
+// Each node's word holds its item and, in the lowest bit (items are aligned), whether its
+// children have items too.
+constexpr uintptr_t kChildrenShown = 1;
+
+uintptr_t DataOf(const TTreeNode* node) {
+    return node ? reinterpret_cast<uintptr_t>(TTreeViewEvents::NodeData(node)) : 0;
+}
+
 HTREEITEM ItemOf(const TTreeNode* node) {
-    return node ? static_cast<HTREEITEM>(TTreeViewEvents::NodeData(node)) : nullptr;
+    return reinterpret_cast<HTREEITEM>(DataOf(node) & ~kChildrenShown);
+}
+
+bool ChildrenShown(const TTreeNode* node) {
+    return DataOf(node) & kChildrenShown;
+}
+
+void SetData(TTreeNode* node, HTREEITEM item, bool childrenShown) {
+    TTreeViewEvents::SetNodeData(node,
+                                 reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(item) |
+                                                         (childrenShown ? kChildrenShown : 0)));
 }
 
 class TNativeTree final : public TWindowOf<TTreeWindow> {
@@ -45,13 +65,14 @@ class TNativeTree final : public TWindowOf<TTreeWindow> {
         {
             TQuiet quiet(this);
             DeleteAllItems();
+            ForgetItems();
             TTreeNodes* nodes = FTree->Items();
-            HTREEITEM after = TVI_FIRST;
             for (int i = 0; i < nodes->TopLevelCount(); ++i)
-                after = InsertSubtree(nodes->TopLevel(i), TVI_ROOT, after);
-            for (int i = 0; i < nodes->TopLevelCount(); ++i) ShowExpansion(nodes->TopLevel(i));
+                InsertNode(nodes->TopLevel(i), TVI_ROOT, TVI_LAST);
+            for (int i = 0; i < nodes->TopLevelCount(); ++i)
+                if (nodes->TopLevel(i)->Expanded()) ShowOpen(nodes->TopLevel(i));
             if (TTreeNode* selected = FTree->Selected())
-                TreeView_SelectItem(Handle(), ItemOf(selected));
+                TreeView_SelectItem(Handle(), GiveItem(selected));
             if (FTopNode && nodes->DeletionStamp() == FFrozenStamp && ItemOf(FTopNode))
                 TreeView_SelectSetFirstVisible(Handle(), ItemOf(FTopNode));
         }
@@ -67,21 +88,29 @@ class TNativeTree final : public TWindowOf<TTreeWindow> {
     void EndInsert() override {
         if (!Live() || !Handle()) return;
         const auto [parent, first, last] = FInsert;
-        HTREEITEM parentItem = parent ? ItemOf(parent) : TVI_ROOT;
-        if (!parentItem) return;
+        if (parent && !ItemOf(parent)) return;  // below a node not opened yet
         TQuiet quiet(this);
-        HTREEITEM after = first > 0 ? ItemOf(Child(parent, first - 1)) : TVI_FIRST;
-        for (int i = first; i <= last; ++i)
-            after = InsertSubtree(Child(parent, i), parentItem, after);
+        if (!parent || ChildrenShown(parent)) {
+            const int count = parent ? parent->Count() : FTree->Items()->TopLevelCount();
+            HTREEITEM parentItem = parent ? ItemOf(parent) : TVI_ROOT;
+            // Appended rows go last: the control finds its last item without a search.
+            HTREEITEM after = last == count - 1 ? TVI_LAST
+                              : first > 0       ? ItemOf(Child(parent, first - 1))
+                                                : TVI_FIRST;
+            for (int i = first; i <= last; ++i) {
+                HTREEITEM item = InsertNode(Child(parent, i), parentItem, after);
+                if (after != TVI_LAST && item) after = item;
+            }
+        }
         if (parent) {
             // A node flagged open before it had children shows open once it has them.
-            if (parent->Expanded()) TreeView_Expand(Handle(), parentItem, TVE_EXPAND);
+            if (parent->Expanded()) ShowOpen(parent);
             RefreshButton(parent);
         }
     }
 
     void BeginRemove(TTreeNode* parent, int first, int last, bool selectionGone) override {
-        if (!Handle()) return;
+        if (!Live() || !Handle()) return;
         TQuiet quiet(this);
         // The selection goes with the nodes: the control must not pick a neighbour.
         if (selectionGone) TreeView_SelectItem(Handle(), nullptr);
@@ -109,12 +138,15 @@ class TNativeTree final : public TWindowOf<TTreeWindow> {
         HTREEITEM item = ItemOf(node);
         if (!Live() || !item) return;
         TQuiet quiet(this);
-        TreeView_Expand(Handle(), item, expanded ? TVE_EXPAND : TVE_COLLAPSE);
+        if (expanded)
+            ShowOpen(node);
+        else
+            TreeView_Expand(Handle(), item, TVE_COLLAPSE);
     }
 
     void Select(TTreeNode* node) override {
         if (!Live() || !Handle()) return;
-        TreeView_SelectItem(Handle(), ItemOf(node));
+        TreeView_SelectItem(Handle(), GiveItem(node));
         if (!InMessage()) RaisePending();
     }
 
@@ -168,6 +200,14 @@ class TNativeTree final : public TWindowOf<TTreeWindow> {
                 handled = true;
                 FillItem(reinterpret_cast<NMTVDISPINFOA*>(header)->item);
                 return 0;
+            case TVN_ITEMEXPANDINGA: {
+                // The children get their items before the control shows them.
+                auto* change = reinterpret_cast<NMTREEVIEWA*>(header);
+                if (TTreeNode* node = reinterpret_cast<TTreeNode*>(change->itemNew.lParam);
+                    node && (change->action & TVE_EXPAND))
+                    ShowChildren(node);
+                return 0;
+            }
             case TVN_ITEMEXPANDEDA: {
                 auto* change = reinterpret_cast<NMTREEVIEWA*>(header);
                 TTreeNode* node = reinterpret_cast<TTreeNode*>(change->itemNew.lParam);
@@ -275,8 +315,8 @@ class TNativeTree final : public TWindowOf<TTreeWindow> {
                                                  : nullptr;
     }
 
-    // The node and everything below it, after the item after; returns the node's item.
-    HTREEITEM InsertSubtree(TTreeNode* node, HTREEITEM parent, HTREEITEM after) {
+    // An item for the node alone, after the item after.
+    HTREEITEM InsertNode(TTreeNode* node, HTREEITEM parent, HTREEITEM after) {
         TVINSERTSTRUCTA insert{};
         insert.hParent = parent;
         insert.hInsertAfter = after;
@@ -287,20 +327,51 @@ class TNativeTree final : public TWindowOf<TTreeWindow> {
         insert.item.cChildren = I_CHILDRENCALLBACK;
         insert.item.lParam = reinterpret_cast<LPARAM>(node);
         HTREEITEM item = TreeView_InsertItem(Handle(), &insert);
-        TTreeViewEvents::SetNodeData(node, item);
-        if (!item) return after;
-        HTREEITEM last = TVI_FIRST;
-        for (TTreeNode* child = node->getFirstChild(); child; child = node->GetNextChild(child))
-            last = InsertSubtree(child, item, last);
+        SetData(node, item, false);
         return item;
     }
 
-    // Opens the items of flagged nodes, parents first.
-    void ShowExpansion(TTreeNode* node) {
-        if (!node->Expanded() || !node->HasChildren()) return;
-        TreeView_Expand(Handle(), ItemOf(node), TVE_EXPAND);
+    // Items for the children of a node that has one; those flagged open show open too.
+    void ShowChildren(TTreeNode* node) {
+        HTREEITEM item = ItemOf(node);
+        if (!item || ChildrenShown(node)) return;
+        SetData(node, item, true);
         for (TTreeNode* child = node->getFirstChild(); child; child = node->GetNextChild(child))
-            ShowExpansion(child);
+            InsertNode(child, item, TVI_LAST);
+        for (TTreeNode* child = node->getFirstChild(); child; child = node->GetNextChild(child))
+            if (child->Expanded()) ShowOpen(child);
+    }
+
+    // Shows a node that has an item open, with the nodes flagged open below it.
+    void ShowOpen(TTreeNode* node) {
+        if (!node->HasChildren()) return;
+        ShowChildren(node);
+        TQuiet quiet(this);
+        TreeView_Expand(Handle(), ItemOf(node), TVE_EXPAND);
+    }
+
+    // The node's item, made with those of its parents where they have none yet.
+    HTREEITEM GiveItem(TTreeNode* node) {
+        if (!node) return nullptr;
+        if (HTREEITEM item = ItemOf(node)) return item;
+        if (!node->Parent() || !GiveItem(node->Parent())) return nullptr;
+        ShowChildren(node->Parent());
+        return ItemOf(node);
+    }
+
+    // Every node's word goes back to none, after the control lost its items.
+    void ForgetItems() {
+        std::vector<TTreeNode*> pending;
+        for (int i = 0; i < FTree->Items()->TopLevelCount(); ++i)
+            pending.push_back(FTree->Items()->TopLevel(i));
+        while (!pending.empty()) {
+            TTreeNode* node = pending.back();
+            pending.pop_back();
+            if (!DataOf(node)) continue;  // nothing below a node without an item has one
+            TTreeViewEvents::SetNodeData(node, nullptr);
+            for (TTreeNode* child = node->getFirstChild(); child; child = node->GetNextChild(child))
+                pending.push_back(child);
+        }
     }
 
     void DeleteAllItems() {

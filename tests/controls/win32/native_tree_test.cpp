@@ -202,20 +202,30 @@ TEST_F(NativeTree, ExpansionRaisesTheHook) {
     EXPECT_EQ(Tree->Events, std::vector<std::string>{"expand A"});
 }
 
-// Nodes added, renamed and removed show in the native control, also through an update lock.
+// Nodes added, renamed and removed show in the native control, also through an update lock;
+// the children of a node get items once it opens.
 TEST_F(NativeTree, TheNativeItemsFollowTheNodes) {
     HWND tree = host::widgetset::win32::HandleOf(Tree->Window());
-    EXPECT_EQ(TreeView_GetCount(tree), 4u);
+    EXPECT_EQ(TreeView_GetCount(tree), 3u);  // A1 waits for A to open
     Tree->Items()->BeginUpdate();
     for (int i = 0; i < 1000; ++i) Tree->Items()->AddChild(Node("C"), "c" + std::to_string(i));
     Node("B")->Delete();
     Tree->Items()->EndUpdate();
+    EXPECT_EQ(TreeView_GetCount(tree), 2u);
+    Node("C")->Expand(false);
+    EXPECT_EQ(TreeView_GetCount(tree), 1002u);
+    Tree->Items()->AddChild(Node("C"), "last");
     EXPECT_EQ(TreeView_GetCount(tree), 1003u);
+    EXPECT_EQ(Tree->Items()->GetFirstNode()->getNextSibling()->GetLastChild()->Text(), "last");
+    int x = 0, y = 0;
+    EXPECT_FALSE(NodeCentre(Tree, Node("A1"), x, y));
+    Tree->SetSelected(Node("A1"));  // its parent opens to show it
+    EXPECT_EQ(TreeView_GetCount(tree), 1004u);
     Node("A1")->SetText("renamed");
     char text[32] = {};
     TVITEMA item{};
     item.mask = TVIF_TEXT;
-    item.hItem = TreeView_GetChild(tree, TreeView_GetRoot(tree));
+    item.hItem = TreeView_GetSelection(tree);
     item.pszText = text;
     item.cchTextMax = sizeof text;
     ASSERT_TRUE(TreeView_GetItem(tree, &item));
