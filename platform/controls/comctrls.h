@@ -32,8 +32,8 @@ class TTreeNode {
     void SetSelectedIndex(int index);
 
     TTreeNode* Parent() const { return FParent; }
-    int Level() const;                    // 0 at the top
-    int Index() const { return FIndex; }  // position among its siblings
+    int Level() const;                                      // 0 at the top
+    int Index() const { return static_cast<int>(FIndex); }  // position among its siblings
     int Count() const { return static_cast<int>(FChildren.size()); }
     TTreeNode* Item(int index) const;
     bool HasChildren() const { return !FChildren.empty(); }
@@ -66,10 +66,13 @@ class TTreeNode {
     TTreeNode* FParent;
     std::vector<std::unique_ptr<TTreeNode>> FChildren;
     void* FWindowData = nullptr;  // the widget set's own
-    int32_t FIndex = 0;           // position in the parent's list, kept current
     int16_t FImageIndex = 0;
     int16_t FSelectedIndex = 0;
-    bool FExpanded = false;
+    // The position in the parent's list, kept current, and the expanded flag share one word: a
+    // tree holds hundreds of thousands of nodes, and a node of 88 bytes takes a smaller block
+    // of the allocator than one of 96.
+    uint32_t FIndex : 31 = 0;
+    uint32_t FExpanded : 1 = 0;
 };
 
 class TTreeNodes {
