@@ -121,12 +121,14 @@ LRESULT CALLBACK ContainerProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
             if (TNativeWindow* child = TNativeWindow::Of(header->hwndFrom)) {
                 bool handled = false;
                 LRESULT result = 0;
-                if (child->Router()) {
+                ReportExceptions([&] {
+                    if (!child->Router()) {
+                        result = child->Notify(header, handled);
+                        return;
+                    }
                     TMessageRouter::TScope scope(child->Router());
                     result = child->Notify(header, handled);
-                } else {
-                    result = child->Notify(header, handled);
-                }
+                });
                 if (handled) return result;
             }
             break;
@@ -159,7 +161,11 @@ LRESULT CALLBACK SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
         self->Forget();
         return DefSubclassProc(window, msg, wParam, lParam);
     }
-    return self->WindowProc(msg, wParam, lParam);
+    // Nothing raised gets out into the system's dispatch: WndProc's own failures went to the
+    // application already; this is for the widget set's (out of memory, say).
+    LRESULT result = 0;
+    ReportExceptions([&] { result = self->WindowProc(msg, wParam, lParam); });
+    return result;
 }
 
 void InitControls() {
