@@ -170,7 +170,8 @@ LRESULT CALLBACK SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
 
 void InitControls() {
     static const bool done = [] {
-        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
+        INITCOMMONCONTROLSEX controls{
+            sizeof controls, ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
         InitCommonControlsEx(&controls);
         WNDCLASSA container{};
         container.style = CS_DBLCLKS;
@@ -227,6 +228,33 @@ void TNativeWindow::Forget() {
     RemoveWindowSubclass(FHandle, SubclassProc, kSubclassId);
     RemovePropA(FHandle, kWindowProperty);
     FHandle = nullptr;
+    FToolTip = nullptr;
+    FHaveTip = false;
+}
+
+void TNativeWindow::ShowHint(const String& hint) {
+    if (!FHandle || (!FToolTip && hint.empty())) return;
+    if (!FToolTip)
+        FToolTip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                   WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FHandle, nullptr,
+                                   GetModuleHandleA(nullptr), nullptr);
+    if (!FToolTip) return;
+    // The whole window is the tool; the tip watches its mouse messages itself.
+    TTTOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V1_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = FHandle;
+    tool.uId = reinterpret_cast<UINT_PTR>(FHandle);
+    tool.lpszText = const_cast<char*>(hint.c_str());
+    if (hint.empty()) {
+        SendMessageA(FToolTip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        FHaveTip = false;
+    } else if (!FHaveTip) {
+        FHaveTip = SendMessageA(FToolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    } else {
+        SendMessageA(FToolTip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 }
 
 LRESULT TNativeWindow::Notify(NMHDR*, bool& handled) {

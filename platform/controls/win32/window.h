@@ -35,6 +35,7 @@ class TNativeWindow {
     virtual ~TNativeWindow();
 
     HWND Handle() const { return FHandle; }
+    HWND ToolTip() const { return FToolTip; }  // none until a hint is set
     // The object of a window of this widget set; none for a foreign window.
     static TNativeWindow* Of(HWND handle);
     const std::shared_ptr<TMessageRouter>& Router() const { return FRouter; }
@@ -83,6 +84,8 @@ class TNativeWindow {
     void PlaceWindow(const TRect& bounds);
     void ShowWindowAs(bool visible);
     void PassOnCurrent(TMessage& message);
+    // The tip the window shows while the pointer rests on it; none for an empty text.
+    void ShowHint(const String& hint);
 
   private:
     friend LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
@@ -109,6 +112,8 @@ class TNativeWindow {
     int FDepth = 0;
     int FQuiet = 0;
     bool FTracksPress = false;
+    HWND FToolTip = nullptr;  // owned by the window: it goes with it
+    bool FHaveTip = false;
     bool FHaveTakenRelease = false;
     MSG FTakenRelease{};
 };
@@ -130,7 +135,7 @@ class TWindowOf : public Interface, public TNativeWindow {
     void SetEnabled(bool enabled) override {
         if (Handle()) ::EnableWindow(Handle(), enabled);
     }
-    void SetHint(const String&) override {}  // no tool tips on native controls yet
+    void SetHint(const String& hint) override { ShowHint(hint); }
     void SetCaption(const String& caption) override {
         if (Handle()) ::SetWindowTextA(Handle(), caption.c_str());
     }

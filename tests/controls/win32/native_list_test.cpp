@@ -143,6 +143,31 @@ TEST(NativePictures, LoadingFailsWithTheRightError) {
     std::filesystem::remove_all(dir);
 }
 
+// A hint is the tip of the control's window; an empty one takes it away.
+TEST_F(NativeList, AHintIsTheWindowsTip) {
+    auto* native = dynamic_cast<host::widgetset::win32::TNativeWindow*>(List->Window());
+    ASSERT_NE(native, nullptr);
+    List->SetHint("first");
+    HWND tip = native->ToolTip();
+    ASSERT_NE(tip, nullptr);
+    auto text = [&] {
+        char buffer[64] = {};
+        TTTOOLINFOA tool{};
+        tool.cbSize = TTTOOLINFOA_V1_SIZE;
+        tool.hwnd = Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(Handle());
+        tool.lpszText = buffer;
+        SendMessageA(tip, TTM_GETTEXTA, sizeof buffer, reinterpret_cast<LPARAM>(&tool));
+        return std::string(buffer);
+    };
+    EXPECT_EQ(text(), "first");
+    List->SetHint("second");
+    EXPECT_EQ(text(), "second");
+    EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    List->SetHint("");
+    EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
+}
+
 // Screen->Cursor is every window's cursor while it is set.
 TEST_F(NativeList, TheScreenCursorShowsOverTheControls) {
     host::Screen->SetCursor(host::crHourGlass);
