@@ -22,12 +22,23 @@ namespace {
 
 using namespace testsupport::win32input;
 
+// Counts the releases of the left button that reach WndProc.
+class TProbeList : public host::TListView {
+  public:
+    using TListView::TListView;
+    int Releases = 0;
+    void WndProc(host::TMessage& m) override {
+        Releases += m.Msg == WM_LBUTTONUP;
+        TListView::WndProc(m);
+    }
+};
+
 class NativeList : public testing::Test {
   protected:
     void SetUp() override {
         Form = new host::TForm(nullptr);
         Form->SetBounds(40, 40, 500, 300);
-        List = new host::TListView(Form);
+        List = new TProbeList(Form);
         List->SetParent(Form);
         List->SetBounds(0, 0, 480, 280);
         List->AddColumn("Name", 150);
@@ -54,7 +65,7 @@ class NativeList : public testing::Test {
     }
 
     host::TForm* Form = nullptr;
-    host::TListView* List = nullptr;
+    TProbeList* List = nullptr;
 };
 
 // The control holds a count, not rows: its cells are read from the rows when asked.
@@ -78,6 +89,7 @@ TEST_F(NativeList, AClickedRowStaysSelectedAsRowsMove) {
     RECT r;
     ASSERT_TRUE(ListView_GetItemRect(Handle(), 3, &r, LVIR_LABEL));
     PostClick(List, r.left + 5, (r.top + r.bottom) / 2);
+    EXPECT_EQ(List->Releases, 1);  // once, whoever takes it from the queue
     ASSERT_NE(List->Selected(), nullptr);
     EXPECT_EQ(List->Selected()->Caption(), "file3");
     List->Items()->Delete(0);
