@@ -30,4 +30,18 @@ function(ludrane_windows_module target)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LUDRANE_WINDOWS_BIN_DIR}
         PREFIX "" IMPORT_PREFIX "")
     add_dependencies(${target} ludrane_windows_runtime)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        ludrane_common_controls(${target})
+    endif()
+endfunction()
+
+# A program that shows the library's controls runs on version 6 of the common controls, which
+# its manifest asks for; without one Windows gives it version 5, which has no sort arrows in list
+# headers and draws 32-bit pictures without their alpha.
+set(LUDRANE_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/windows/common_controls.manifest)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/common_controls.rc.in
+    ${PROJECT_BINARY_DIR}/common_controls.rc @ONLY)
+function(ludrane_common_controls target)
+    target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/common_controls.rc)
 endfunction()

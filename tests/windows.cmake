@@ -47,6 +47,7 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 3
 function(ludrane_windows_suite suite)
     cmake_parse_arguments(PARSE_ARGV 1 arg "DRIVES" "" "SOURCES;LINK;ARGS")
     add_executable(test_${suite} ${arg_SOURCES})
+    ludrane_common_controls(test_${suite})
     target_link_libraries(test_${suite} PRIVATE test_support ${arg_LINK})
     ludrane_warnings(test_${suite})
     add_test(NAME ${suite} COMMAND test_${suite} ${arg_ARGS})
