@@ -77,9 +77,20 @@ bool HaveMessageLoop() {
     return true;
 }
 
-// Calls of this widget set to the controls are made as the messages behind them are handled;
-// nothing waits in a queue of its own.
-void DeliverPostedCalls() {}
+// Messages posted to a window are the calls waiting here (the widget set keeps no queue of its
+// own): they are handled between full passes too, input and painting are left for a pass.
+void DeliverPostedCalls() {
+    if (!(HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE)) return;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
 
 void ProcessMessages() {
     // Asking the queue costs a round trip to the window server under some systems: callers
