@@ -1,12 +1,9 @@
 // The click handling with real mouse and key input, and the folder statistics.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <set>
 #include <utility>
 
 #include "controls/forms.h"
-#include "controls/qt/qtcontrols.h"
 #include "kernel/windows.h"
 #include "rtl/exceptions.h"
 #include "sorvane_fixture.h"
@@ -31,10 +28,12 @@ class ClickTest : public ShownSorvaneTest {
         Folder("c/Empty");
         UseDrives({Drive('C', host::DRIVE_FIXED, C), Drive('D', host::DRIVE_FIXED, fs::path())});
         Tree->execute();
-        Tree->Items()->TopLevel(0)->Expand(false);
+        TopLevel(*Tree, 0)->Expand(false);
         List->Items()->Add()->SetCaption("old");
-        Tree->SetOnChangeDirectory([this](host::String dir) { Changed.push_back(dir); });
-        Tree->SetOnDriveNotAvailable([this](host::String dir) { Failed.push_back(dir); });
+        Tree->SetOnChangeDirectory(
+            [this](host::String dir) { Changed.push_back(InTestLetters(dir)); });
+        Tree->SetOnDriveNotAvailable(
+            [this](host::String dir) { Failed.push_back(InTestLetters(dir)); });
     }
     host::TTreeNode* Node(const std::vector<std::string>& captions) {
         host::TTreeNode* node = FindNode(*Tree, captions);
@@ -61,8 +60,8 @@ TEST_F(ClickTest, OnChangeDirectorySeesTheNewFolderCountedAndTheOldRows) {
     };
     std::vector<Seen> seen;
     Tree->SetOnChangeDirectory([&](host::String dir) {
-        Changed.push_back(dir);
-        seen.push_back({host::GetCurrentDir(), Tree->CurrentDirectory(), Tree->FileCount(),
+        Changed.push_back(InTestLetters(dir));
+        seen.push_back({CurrentDir(), InTestLetters(Tree->CurrentDirectory()), Tree->FileCount(),
                         Tree->TotalSize(), Rows()});
     });
     SearchLog log;
@@ -87,7 +86,7 @@ TEST_F(ClickTest, OnChangeDirectorySeesTheNewFolderCountedAndTheOldRows) {
 TEST_F(ClickTest, ReleasesWithoutSelectionOrInDesignModeOnlyPassOn) {
     ASSERT_EQ(Tree->Selected(), nullptr);
     ClickEmptyArea();
-    Click(Node({"C: ", "Windows"}), Qt::RightButton);  // neither selects nor is a left release
+    Click(Node({"C: ", "Windows"}), TButton::Right);  // neither selects nor is a left release
     EXPECT_TRUE(Changed.empty());
 
     Tree->SetDesigning(true);
@@ -95,7 +94,7 @@ TEST_F(ClickTest, ReleasesWithoutSelectionOrInDesignModeOnlyPassOn) {
     EXPECT_EQ(Tree->Selected(), Node({"C: ", "Empty"}));  // Qt still handled the click
     EXPECT_TRUE(Changed.empty());
     EXPECT_TRUE(Failed.empty());
-    EXPECT_EQ(Tree->CurrentDirectory(), "");
+    EXPECT_EQ(InTestLetters(Tree->CurrentDirectory()), "");
 
     Tree->SetDesigning(false);
     Click(Node({"C: ", "Empty"}));
@@ -112,7 +111,7 @@ TEST_F(ClickTest, ALeftReleaseSentThroughPerformActsOnTheSelectedFolder) {
     EXPECT_TRUE(Changed.empty());  // selecting alone does nothing
     Tree->Perform(host::WM_LBUTTONUP, 0, 0);
     EXPECT_EQ(Changed, std::vector<std::string>{"C:\\Windows"});
-    EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Windows");
+    EXPECT_EQ(InTestLetters(Tree->CurrentDirectory()), "C:\\Windows");
     EXPECT_EQ(Tree->FileCount(), 2);
     EXPECT_EQ(SortedRows(), (std::vector<std::string>{"a.txt", "b.txt"}));
 
@@ -120,22 +119,20 @@ TEST_F(ClickTest, ALeftReleaseSentThroughPerformActsOnTheSelectedFolder) {
     Tree->SetOnChangeDirectory([this](host::String) { Form.reset(); });  // the window goes
     Tree->Perform(host::WM_LBUTTONUP, 0, 0);
     EXPECT_EQ(Form, nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DeliverDeferredDeletes();
 }
 
 TEST_F(ClickTest, KeyboardSelectionWaitsForTheNextRelease) {
     Click(Node({"C: ", "Empty"}));
     ASSERT_EQ(Changed.size(), 1u);
-    QTest::keyClick(host::qt::ViewOf(Tree), Qt::Key_Down);
+    PressKey(Tree, host::VK_DOWN);
     ASSERT_EQ(Tree->Selected(), Node({"C: ", "Windows"}));
     EXPECT_EQ(Changed.size(), 1u);
-    EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Empty");
+    EXPECT_EQ(InTestLetters(Tree->CurrentDirectory()), "C:\\Empty");
 
     // The selected node counts, not the one under the pointer (here: none). A press there
     // would clear the selection, so the release comes alone.
-    QWidget* viewport = host::qt::ViewOf(Tree)->viewport();
-    QTest::mouseRelease(viewport, Qt::LeftButton, {},
-                        QPoint(viewport->width() / 2, viewport->height() - 5));
+    ReleaseInEmptyArea();
     ASSERT_EQ(Tree->Selected(), Node({"C: ", "Windows"}));
     EXPECT_EQ(Changed, (std::vector<std::string>{"C:\\Empty", "C:\\Windows"}));
 }
@@ -144,13 +141,11 @@ TEST_F(ClickTest, KeyboardSelectionWaitsForTheNextRelease) {
 // a right click elsewhere, or a Ctrl+click on it, leaves it chosen.
 TEST_F(ClickTest, RightAndCtrlClicksKeepTheFolderALeftReleaseActsOn) {
     Click(Node({"C: ", "Empty"}));
-    Click(Node({"C: ", "Windows"}), Qt::RightButton);
-    QWidget* viewport = host::qt::ViewOf(Tree)->viewport();
-    QTest::mouseRelease(viewport, Qt::LeftButton, {},
-                        QPoint(viewport->width() / 2, viewport->height() - 5));
+    Click(Node({"C: ", "Windows"}), TButton::Right);
+    ReleaseInEmptyArea();
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(Tree->NodeRect(Node({"C: ", "Empty"}), x, y, w, h));
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, QPoint(x + w / 2, y + h / 2));
+    ClickAt(Tree, x + w / 2, y + h / 2, TButton::Left, true);
     EXPECT_EQ(Tree->Selected(), Node({"C: ", "Empty"}));
     EXPECT_EQ(Changed, (std::vector<std::string>{"C:\\Empty", "C:\\Empty", "C:\\Empty"}));
 }
@@ -164,23 +159,23 @@ TEST_F(ClickTest, DriveWithoutMediumReportsItsRootAndChangesNothing) {
     Click(Node({"D: "}));
     EXPECT_EQ(Failed, std::vector<std::string>{"D:\\"});
     EXPECT_TRUE(Changed.empty());
-    EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Windows");
+    EXPECT_EQ(InTestLetters(Tree->CurrentDirectory()), "C:\\Windows");
     EXPECT_EQ(Tree->FileCount(), 2);
     EXPECT_EQ(Tree->TotalSize(), 30);
-    EXPECT_EQ(host::GetCurrentDir(), "C:\\Windows");
+    EXPECT_EQ(CurrentDir(), "C:\\Windows");
     EXPECT_EQ(Rows(), rows);
 }
 
 TEST_F(ClickTest, RaisingOnChangeDirectoryGivesBothEventsAndNoListing) {
     Tree->SetListOptions({doShowFileList});
     Tree->SetOnChangeDirectory([this](host::String dir) {
-        Changed.push_back(dir);
+        Changed.push_back(InTestLetters(dir));
         throw host::Exception("handler failed");
     });
     Click(Node({"C: ", "Windows"}));
     EXPECT_EQ(Changed, std::vector<std::string>{"C:\\Windows"});
     EXPECT_EQ(Failed, std::vector<std::string>{"C:\\Windows"});
-    EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Windows");
+    EXPECT_EQ(InTestLetters(Tree->CurrentDirectory()), "C:\\Windows");
     EXPECT_EQ(Tree->FileCount(), 2);
     EXPECT_EQ(Rows(), std::vector<std::string>{"old"});
 }
@@ -190,7 +185,8 @@ TEST_F(ClickTest, RaisingOnDriveNotAvailableReachesTheApplication) {
     host::Application->OnException = [&](host::TObject*, const std::exception& e) {
         reported.push_back(e.what());
     };
-    Tree->SetOnDriveNotAvailable([](host::String dir) { throw host::Exception("no " + dir); });
+    Tree->SetOnDriveNotAvailable(
+        [](host::String dir) { throw host::Exception("no " + InTestLetters(dir)); });
     Click(Node({"D: "}));
     host::Application->OnException = nullptr;
     EXPECT_EQ(reported, std::vector<std::string>{"no D:\\"});
@@ -251,8 +247,8 @@ TEST_F(ClickTest, ListingFollowsWhatTheHandlerLeaves) {
         Click(Node({"C: ", "Windows"}));
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(SortedRows(), c.rows);
-        EXPECT_EQ(host::GetCurrentDir(), c.cwd);
-        EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Windows");
+        EXPECT_EQ(CurrentDir(), c.cwd);
+        EXPECT_EQ(InTestLetters(Tree->CurrentDirectory()), "C:\\Windows");
         EXPECT_EQ(Tree->FileCount(), 2);
     }
 }
@@ -279,7 +275,7 @@ TEST_F(ClickTest, HandlerThatDestroysTheControl) {
         Tree->SetOnDriveNotAvailable(destroy);
         const int components = Form->ComponentCount();
         Click(FindNode(*Tree, {failing ? "D: " : "C: "}));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DeliverDeferredDeletes();
         EXPECT_EQ(Tree, nullptr);
         EXPECT_EQ(Changed.back(), failing ? "failed" : "changed");
         EXPECT_EQ(Form->ComponentCount(), components - 1);
@@ -290,13 +286,14 @@ TEST_F(ClickTest, HandlerThatDestroysTheControl) {
 TEST_F(ClickTest, CountsEveryFileButNoFolder) {
     File("c/Mixed/.dot", 3);
     ASSERT_TRUE(testsupport::SetDosAttributes(File("c/Mixed/sys.dat", 5), 4));
-    ASSERT_EQ(chmod(File("c/Mixed/ro.txt", 7).c_str(), 0444), 0);
+    fs::permissions(File("c/Mixed/ro.txt", 7),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     File("c/Mixed/Sub/deeper.txt", 100);
     File("c/Huge/one.bin", 3 * GiB / 2);
     File("c/Huge/two.bin", 3 * GiB / 2);
     File("c/Huge/Alone/three.bin", 3 * GiB);
     Tree->execute();
-    Tree->Items()->TopLevel(0)->Expand(false);
+    TopLevel(*Tree, 0)->Expand(false);
 
     struct Case {
         std::vector<std::string> node;
@@ -321,14 +318,14 @@ TEST_F(ClickTest, CountsEveryFileButNoFolder) {
     Click(Node({"C: ", "Mixed"}));
     File("c/Mixed/new.txt", 1);
     Tree->SetSelected(Node({"C: ", "Windows"}));
-    host::ChDir("C:\\Windows");
+    host::ChDir(InSystemLetters("C:\\Windows"));
     Tree->CountFiles();
     EXPECT_EQ(Tree->FileCount(), 4);
     EXPECT_EQ(Tree->TotalSize(), 16);
 }
 
 TEST_F(ClickTest, CountsNothingBeforeTheFirstClick) {
-    host::ChDir("C:\\Windows");  // files here, but no click has chosen a folder
+    host::ChDir(InSystemLetters("C:\\Windows"));  // files here, but no click has chosen a folder
     Tree->CountFiles();
     EXPECT_EQ(Tree->FileCount(), 0);
     EXPECT_EQ(Tree->TotalSize(), 0);
@@ -347,7 +344,7 @@ TEST_F(ClickTest, EveryFolderIsReachableCaseTwinsAndBackslashesToo) {
     File("c/photos/two", 1);
     Tree->SetListOptions({doShowFileList});
     Tree->execute();
-    Tree->Items()->TopLevel(0)->Expand(false);
+    TopLevel(*Tree, 0)->Expand(false);
 
     host::TTreeNode* trips = Node({"C: ", "Trips"});
     ASSERT_NE(trips, nullptr);
@@ -356,7 +353,7 @@ TEST_F(ClickTest, EveryFolderIsReachableCaseTwinsAndBackslashesToo) {
     for (int i = 0; i < trips->Count(); ++i) {
         host::TTreeNode* node = trips->Item(i);
         Click(node);
-        EXPECT_EQ(Tree->CurrentDirectory(), "C:\\Trips\\" + node->Text());
+        EXPECT_EQ(InTestLetters(Tree->CurrentDirectory()), "C:\\Trips\\" + node->Text());
         if (Tree->FileCount() == 1 && Tree->TotalSize() == 7) {
             EXPECT_EQ(node->Text().rfind("Back_slash~", 0), 0u) << node->Text();
             EXPECT_EQ(Rows(), std::vector<std::string>{"inside.txt"});
@@ -371,7 +368,7 @@ TEST_F(ClickTest, EveryFolderIsReachableCaseTwinsAndBackslashesToo) {
     EXPECT_EQ(Tree->FileCount(), 1);
 
     // At the first level, where the sorted list folds names equal apart from case, too.
-    host::TTreeNode* drive = Tree->Items()->TopLevel(0);
+    host::TTreeNode* drive = TopLevel(*Tree, 0);
     std::set<int32_t> photoCounts;
     for (host::TTreeNode* n = drive->getFirstChild(); n; n = drive->GetNextChild(n)) {
         if (n->Text().rfind("Photos", 0) != 0) continue;

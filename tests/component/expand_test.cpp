@@ -21,8 +21,8 @@ class ExpandTest : public ShownSorvaneTest {
 TEST_F(ExpandTest, DriveNodeAddsNothing) {
     const std::string before = Dump(*Tree);
     SearchLog log;
-    Tree->Items()->TopLevel(0)->Expand(false);
-    EXPECT_TRUE(Tree->Items()->TopLevel(0)->Expanded());
+    TopLevel(*Tree, 0)->Expand(false);
+    EXPECT_TRUE(TopLevel(*Tree, 0)->Expanded());
     EXPECT_EQ(Dump(*Tree), before);
     EXPECT_TRUE(log.Masks.empty());
 }

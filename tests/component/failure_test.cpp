@@ -48,7 +48,8 @@ TEST_F(FailureTest, FailuresPassThroughAfterTheCleanUp) {
         tree->execute();
         int seen = 0;
         host::SetFindFirstObserver([&](const host::String& mask, int) {
-            if (mask == cs.mask && ++seen == cs.sighting) throw std::runtime_error("no search");
+            if (InTestLetters(mask) == cs.mask && ++seen == cs.sighting)
+                throw std::runtime_error("no search");
         });
         host::Screen->SetCursor(host::crArrow);
         EXPECT_THROW(cs.run(), std::runtime_error);

@@ -1,7 +1,4 @@
 // Filling the linked list view with the selected folder's files.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <ctime>
 #include <map>
 
@@ -29,10 +26,7 @@ void SetLocalMTime(const fs::path& path, int year, int month, int day, int hour,
     t.tm_hour = hour;
     t.tm_min = min;
     t.tm_sec = sec;
-    t.tm_isdst = -1;
-    const timespec when{std::mktime(&t), 0};
-    const timespec times[2] = {when, when};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_TRUE(SetLocalModifiedTime(path, t));
 }
 
 class ListingTest : public SorvaneTest {
@@ -170,7 +164,8 @@ TEST_F(ListingTest, ListsEveryFileLowerCasedButNoFolder) {
         1);  // a capital outside ASCII keeps its case
     File("c/Names/.profile", 1);
     ASSERT_TRUE(testsupport::SetDosAttributes(File("c/Names/System.DAT", 1), 4));
-    ASSERT_EQ(chmod(File("c/Names/locked.txt", 1).c_str(), 0444), 0);
+    fs::permissions(File("c/Names/locked.txt", 1),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     Folder("c/Names/Sub");
     ListNode({"C: ", "Names"});
     std::vector<std::string> captions;
@@ -189,7 +184,7 @@ TEST_F(ListingTest, DirectCallListsAndLeavesTheStatisticsAlone) {
     host::Screen->SetCursor(host::crArrow);
     ListNode({"C: ", "Two"});
     EXPECT_EQ(Rows().size(), 2u);
-    EXPECT_EQ(host::GetCurrentDir(), "C:\\Two");
+    EXPECT_EQ(CurrentDir(), "C:\\Two");
     EXPECT_EQ(Tree->CurrentDirectory(), "");
     EXPECT_EQ(Tree->FileCount(), 0);
     EXPECT_EQ(Tree->TotalSize(), 0);
@@ -210,7 +205,7 @@ TEST_F(ListingTest, FailedDirectoryChangeKeepsTheRows) {
     EXPECT_EQ(List->Items()->Item(0)->Caption(), "kept");
     EXPECT_EQ(List->Items()->UpdateCount(), 0);
     EXPECT_EQ(host::Screen->Cursor(), host::crDefault);
-    EXPECT_EQ(host::GetCurrentDir(), "C:\\");
+    EXPECT_EQ(CurrentDir(), "C:\\");
 }
 
 TEST_F(ListingTest, NothingHappensWithoutSelectionOrList) {

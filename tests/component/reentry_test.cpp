@@ -155,7 +155,7 @@ TEST_F(ReentryTest, DestroyedListViewUnlinksItself) {
             List = nullptr;
         });
         EXPECT_EQ(Tree->ListView(), nullptr);
-        Tree->SetSelected(Tree->Items()->TopLevel(0));
+        Tree->SetSelected(TopLevel(*Tree, 0));
         Tree->ListFiles();  // reaches no list view
         if (context != Context::FillInExpansion)
             EXPECT_EQ(Dump(*Tree), Reference);

@@ -1,11 +1,9 @@
 #pragma once
 // Shared set-up of the TSorvane suites: a working folder holding the five images and made
-// current, a drive table of temporary folders, and small views of the tree.
+// current, drives of temporary folders, and small views of the tree that show the test's own
+// drives under the test's own letters (sorvane_platform.h says why they can differ).
 #include <gtest/gtest.h>
 
-#include <QPoint>
-#include <QTreeView>
-#include <QtTest/QTest>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,9 +14,9 @@
 #include "Ludrane.h"
 #include "controls/controls.h"
 #include "controls/forms.h"
-#include "controls/qt/qtcontrols.h"
 #include "kernel/drives.h"
 #include "rtl/files.h"
+#include "sorvane_platform.h"
 #include "support/fixtures.h"
 
 namespace sorvanetest {
@@ -48,16 +46,40 @@ inline host::TDriveEntry Drive(char letter, host::UINT type, const fs::path& fol
     return entry;
 }
 
+// The test's drive nodes, in the tree's order.
+inline std::vector<host::TTreeNode*> TestDriveNodes(const host::TCustomTreeView& tree) {
+    std::vector<host::TTreeNode*> nodes;
+    for (int i = 0; i < tree.Items()->TopLevelCount(); ++i)
+        if (IsTestDrive(tree.Items()->TopLevel(i))) nodes.push_back(tree.Items()->TopLevel(i));
+    return nodes;
+}
+inline int TopLevelCount(const host::TCustomTreeView& tree) {
+    return static_cast<int>(TestDriveNodes(tree).size());
+}
+// The test's I-th drive node, or none.
+inline host::TTreeNode* TopLevel(const host::TCustomTreeView& tree, int i) {
+    const auto nodes = TestDriveNodes(tree);
+    return i >= 0 && i < static_cast<int>(nodes.size()) ? nodes[i] : nullptr;
+}
+// A node's caption under the test's letters.
+inline std::string Caption(const host::TTreeNode* node) {
+    return node->Level() == 0 ? InTestLetters(node->Text()) : node->Text();
+}
+// The working directory under the test's letters.
+inline std::string CurrentDir() {
+    return InTestLetters(host::GetCurrentDir());
+}
+
 // The tree as indented captions, one node a line; "+" marks a node that has children.
 inline std::string Dump(const host::TCustomTreeView& tree) {
     std::string out;
     std::function<void(host::TTreeNode*)> walk = [&](host::TTreeNode* node) {
-        out += std::string(2 * node->Level(), ' ') + node->Text();
+        out += std::string(2 * node->Level(), ' ') + Caption(node);
         if (node->HasChildren()) out += " +";
         out += '\n';
         for (auto* c = node->getFirstChild(); c; c = node->GetNextChild(c)) walk(c);
     };
-    for (int i = 0; i < tree.Items()->TopLevelCount(); ++i) walk(tree.Items()->TopLevel(i));
+    for (host::TTreeNode* drive : TestDriveNodes(tree)) walk(drive);
     return out;
 }
 
@@ -68,8 +90,8 @@ inline host::TTreeNode* FindNode(const host::TCustomTreeView& tree,
     for (const std::string& caption : captions) {
         host::TTreeNode* next = nullptr;
         if (!node) {
-            for (int i = 0; i < tree.Items()->TopLevelCount() && !next; ++i)
-                if (tree.Items()->TopLevel(i)->Text() == caption) next = tree.Items()->TopLevel(i);
+            for (host::TTreeNode* drive : TestDriveNodes(tree))
+                if (!next && Caption(drive) == caption) next = drive;
         } else {
             for (auto* c = node->getFirstChild(); c && !next; c = node->GetNextChild(c))
                 if (c->Text() == caption) next = c;
@@ -80,20 +102,14 @@ inline host::TTreeNode* FindNode(const host::TCustomTreeView& tree,
     return node;
 }
 
-// Runs Action at the next turn of the message loop (inside the component's work, when the
-// component is what turns it).
-inline void Post(std::function<void()> action) {
-    QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);
-}
-
 // Records every search the component starts, for the lifetime of the object.
 class SearchLog {
   public:
     SearchLog() {
         host::SetFindFirstObserver([this](const host::String& mask, int attr) {
-            Masks.push_back(mask);
+            Masks.push_back(InTestLetters(mask));
             Attrs.push_back(attr);
-            if (OnSearch) OnSearch(mask);
+            if (OnSearch) OnSearch(Masks.back());
         });
     }
     ~SearchLog() { host::SetFindFirstObserver(nullptr); }
@@ -113,7 +129,7 @@ class SearchLog {
 
 class SorvaneTest : public ::testing::Test {
   protected:
-    SorvaneTest() : Guard(std::vector<host::TDriveEntry>{}) {
+    SorvaneTest() {
         ImagesDir = Temp.path() / "images";
         CopyImages(ImagesDir);
         fs::current_path(ImagesDir);
@@ -124,9 +140,7 @@ class SorvaneTest : public ::testing::Test {
         host::SetFindFirstObserver(nullptr);
     }
 
-    void UseDrives(std::vector<host::TDriveEntry> drives) {
-        host::SetDriveTable(std::move(drives));
-    }
+    void UseDrives(std::vector<host::TDriveEntry> drives) { Drives.Use(std::move(drives)); }
     // A folder below the temporary folder, for a drive or a tree of folders.
     fs::path Folder(const std::string& relative) const { return Temp.mkdir(relative); }
     fs::path File(const std::string& relative, size_t bytes = 0) const {
@@ -134,7 +148,7 @@ class SorvaneTest : public ::testing::Test {
     }
 
     testsupport::TempDir Temp;
-    testsupport::DriveTableGuard Guard;
+    TestDrives Drives;
     fs::path ImagesDir;
 };
 
@@ -152,24 +166,29 @@ class ShownSorvaneTest : public SorvaneTest {
         List->SetBounds(300, 0, 340, 480);
         Tree->SetListView(List);
         Form->Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(host::qt::WidgetOf(Form.get())));
+        EXPECT_TRUE(WaitShown(Form.get()));
     }
     ~ShownSorvaneTest() override { Form.reset(); }
 
     // Left click in the middle of a node's row; the node is made visible first.
-    void Click(host::TTreeNode* node, Qt::MouseButton button = Qt::LeftButton) {
+    void Click(host::TTreeNode* node, TButton button = TButton::Left, bool control = false) {
         ASSERT_NE(node, nullptr);
         for (auto* p = node->Parent(); p; p = p->Parent()) p->Expand(false);
         int x = 0, y = 0, w = 0, h = 0;
         ASSERT_TRUE(Tree->NodeRect(node, x, y, w, h)) << node->Text();
-        QTest::mouseClick(host::qt::ViewOf(Tree)->viewport(), button, {},
-                          QPoint(x + w / 2, y + h / 2));
+        ClickAt(Tree, x + w / 2, y + h / 2, button, control);
     }
     // A click below the last row: no node under the pointer.
     void ClickEmptyArea() {
-        QWidget* viewport = host::qt::ViewOf(Tree)->viewport();
-        QTest::mouseClick(viewport, Qt::LeftButton, {},
-                          QPoint(viewport->width() / 2, viewport->height() - 5));
+        int width = 0, height = 0;
+        ClientSize(Tree, width, height);
+        ClickAt(Tree, width / 2, height - 5);
+    }
+    // A left release below the last row, with no press before it.
+    void ReleaseInEmptyArea() {
+        int width = 0, height = 0;
+        ClientSize(Tree, width, height);
+        ReleaseAt(Tree, width / 2, height - 5);
     }
     std::vector<std::string> Rows() const {
         std::vector<std::string> rows;

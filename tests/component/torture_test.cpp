@@ -9,6 +9,8 @@
 // LUDRANE_TORTURE_TRACE=1 prints every action as it runs.
 #include <QApplication>
 #include <QPointer>
+#include <QTreeView>
+#include <QtTest/QTest>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>

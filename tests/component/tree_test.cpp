@@ -41,11 +41,11 @@ TEST_F(TreeTest, DriveCaptionsAndImagesFollowTheDriveType) {
 
     TSorvane tree(nullptr);
     tree.execute();
-    ASSERT_EQ(tree.Items()->TopLevelCount(), static_cast<int>(std::size(rows)));
-    for (int i = 0; i < tree.Items()->TopLevelCount(); ++i) {
-        host::TTreeNode* node = tree.Items()->TopLevel(i);
+    ASSERT_EQ(TopLevelCount(tree), static_cast<int>(std::size(rows)));
+    for (int i = 0; i < TopLevelCount(tree); ++i) {
+        host::TTreeNode* node = TopLevel(tree, i);
         SCOPED_TRACE(rows[i].letter);
-        EXPECT_EQ(node->Text(), rows[i].caption);
+        EXPECT_EQ(Caption(node), rows[i].caption);
         EXPECT_EQ(node->ImageIndex(), rows[i].image);
         EXPECT_EQ(node->SelectedIndex(), rows[i].image);
     }
@@ -57,9 +57,9 @@ TEST_F(TreeTest, DriveAIsAFloppyDiskForEveryTypeBelowRemote) {
          {host::DRIVE_UNKNOWN, host::DRIVE_NO_ROOT_DIR, host::DRIVE_REMOVABLE, host::DRIVE_FIXED}) {
         UseDrives({Drive('A', type, Folder("a"), "boot"), Drive('B', type, Folder("b"), "")});
         tree.execute();
-        ASSERT_EQ(tree.Items()->TopLevelCount(), 2);
-        EXPECT_EQ(tree.Items()->TopLevel(0)->Text(), "A: Floppy Disk BOOT") << type;
-        EXPECT_EQ(tree.Items()->TopLevel(1)->Text(),
+        ASSERT_EQ(TopLevelCount(tree), 2);
+        EXPECT_EQ(Caption(TopLevel(tree, 0)), "A: Floppy Disk BOOT") << type;
+        EXPECT_EQ(Caption(TopLevel(tree, 1)),
                   type == host::DRIVE_REMOVABLE ? "B: Removable Disk " : "B: ")
             << type;
     }
@@ -76,7 +76,7 @@ TEST_F(TreeTest, VolumeIDFollowsTheLetterCaseAndLeavesTheErrorModeAlone) {
         std::string label;
     } cases[] = {{'C', "SYSTEM"}, {'c', "system"}, {'D', ""}, {'d', ""}, {'Q', ""}};
     for (const Case& c : cases) {
-        EXPECT_EQ(tree.VolumeID(c.letter), c.label) << c.letter;
+        EXPECT_EQ(tree.VolumeID(InSystemLetters(c.letter)), c.label) << c.letter;
         EXPECT_EQ(host::SetErrorMode(before), before) << c.letter;
     }
     host::SetErrorMode(saved);
@@ -106,7 +106,7 @@ TEST_F(TreeTest, FolderCaptionsAreNormalised) {
     tree.execute();
 
     std::vector<std::string> got, want;
-    host::TTreeNode* drive = tree.Items()->TopLevel(0);
+    host::TTreeNode* drive = TopLevel(tree, 0);
     for (auto* n = drive->getFirstChild(); n; n = drive->GetNextChild(n)) got.push_back(n->Text());
     for (const Case& cs : cases) want.push_back(cs.caption);
     std::sort(got.begin(), got.end());
@@ -118,7 +118,8 @@ TEST_F(TreeTest, FolderCaptionsAreNormalised) {
 std::vector<std::string> SearchOrder(const std::string& mask) {
     std::vector<std::string> names;
     host::TSearchRec rec;
-    for (int r = host::FindFirst(mask, host::faDirectory, rec); r == 0; r = host::FindNext(rec))
+    for (int r = host::FindFirst(InSystemLetters(mask), host::faDirectory, rec); r == 0;
+         r = host::FindNext(rec))
         if ((rec.Attr & host::faDirectory) && rec.Name != "." && rec.Name != "..") {
             std::string n = host::LowerCase(rec.Name);
             n[0] = host::UpCase(n[0]);
@@ -177,7 +178,7 @@ TEST_F(TreeTest, FolderNodesTwoLevelsDeepWithoutHiddenOrSystemFolders) {
     EXPECT_EQ(Dump(tree), expected);
     EXPECT_EQ(tree.Selected(), nullptr);
     EXPECT_FALSE(deep->Expanded());
-    EXPECT_FALSE(tree.Items()->TopLevel(0)->Expanded());
+    EXPECT_FALSE(TopLevel(tree, 0)->Expanded());
     EXPECT_NE(before, expected);  // the expansion had added Leaf
 
     UseDrives({});
@@ -244,7 +245,7 @@ TEST_F(TreeTest, AddSubDirectoriesToTree) {
     EXPECT_EQ(top->Item(1)->Text(), "Sub");
 
     SearchLog log;
-    host::TTreeNode* drive = tree.Items()->TopLevel(0);
+    host::TTreeNode* drive = TopLevel(tree, 0);
     tree.AddSubDirectoriesToTree(drive);
     EXPECT_EQ(log.Masks, std::vector<std::string>{"C:\\*.*"});  // no doubled backslash
     ASSERT_EQ(drive->Count(), 2);
@@ -301,7 +302,8 @@ TEST_F(TreeTest, HasSubDirectories) {
         {"C:\\Secret", false}, {"C:\\Missing", false}, {"C:\\Parent\\Child", false},
         {"D:\\", false},       {"D:\\Any", false},     {"", false},
     };
-    for (const Case& cs : cases) EXPECT_EQ(tree.HasSubDirectories(cs.path), cs.answer) << cs.path;
+    for (const Case& cs : cases)
+        EXPECT_EQ(tree.HasSubDirectories(InSystemLetters(cs.path)), cs.answer) << cs.path;
 }
 
 }  // namespace
