@@ -1,10 +1,6 @@
 // Construction, destruction, the list view link and the class's type information.
-#include <QImage>
-#include <QPixmap>
-
 #include "classes/typinfo.h"
 #include "controls/graphics.h"
-#include "controls/qt/qtcontrols.h"
 #include "rtl/exceptions.h"
 #include "sorvane_fixture.h"
 
@@ -32,9 +28,7 @@ TEST_F(ConstructionTest, StartsWithDefaultsAndTheFiveImagesInOrder) {
     EXPECT_EQ(images->Owner(), tree);
     ASSERT_EQ(images->Count(), 5);
     for (int i = 0; i < 5; ++i) {
-        QImage expected(QString::fromStdString((ImagesDir / ImageFileNames[i]).string()));
-        EXPECT_EQ(host::qt::PixmapOf(*images, i).toImage().convertToFormat(QImage::Format_RGB32),
-                  expected.convertToFormat(QImage::Format_RGB32))
+        EXPECT_EQ(PixelsOf(*images, i), PixelsOfFile(ImagesDir / ImageFileNames[i]))
             << ImageFileNames[i];
     }
 }

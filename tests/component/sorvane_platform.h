@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "controls/comctrls.h"
 #include "controls/forms.h"
+#include "controls/graphics.h"
 #include "kernel/drives.h"
 
 namespace sorvanetest {
@@ -48,6 +50,18 @@ void ClientSize(host::TCustomTreeView* tree, int& width, int& height);
 
 // Sets a file's time of last change to a local time; false when the system refuses.
 bool SetLocalModifiedTime(const std::filesystem::path& path, std::tm local);
+
+// The pixels of a picture as 0xRRGGBB, row by row from the top.
+struct TPixels {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Rgb;
+    bool operator==(const TPixels&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const TPixels& pixels);  // its size, for failures
+// An image of an image list as the list draws it, and a bitmap file as the system reads it;
+// both throw std::runtime_error when there is no such picture.
+TPixels PixelsOf(const host::TImageList& images, int index);
+TPixels PixelsOfFile(const std::filesystem::path& bitmapFile);
 
 // The drives a test defines, for the lifetime of the object; the working directory it had
 // before is restored when it goes.

@@ -2,9 +2,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QImage>
 #include <QMetaObject>
+#include <QPixmap>
 #include <QTreeView>
 #include <QtTest/QTest>
+#include <stdexcept>
 
 #include "component/sorvane_platform.h"
 #include "controls/qt/qtcontrols.h"
@@ -78,6 +81,31 @@ bool SetLocalModifiedTime(const std::filesystem::path& path, std::tm local) {
     const timespec when{std::mktime(&local), 0};
     const timespec times[2] = {when, when};
     return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+std::ostream& operator<<(std::ostream& out, const TPixels& pixels) {
+    return out << pixels.Width << " x " << pixels.Height << " pixels";
+}
+
+namespace {
+
+TPixels PixelsOfImage(const QImage& image) {
+    if (image.isNull()) throw std::runtime_error("no picture to read");
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    TPixels pixels{rgb.width(), rgb.height(), {}};
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) pixels.Rgb.push_back(rgb.pixel(x, y) & 0xFFFFFFu);
+    return pixels;
+}
+
+}  // namespace
+
+TPixels PixelsOf(const host::TImageList& images, int index) {
+    return PixelsOfImage(host::qt::PixmapOf(images, index).toImage());
+}
+
+TPixels PixelsOfFile(const std::filesystem::path& bitmapFile) {
+    return PixelsOfImage(QImage(QString::fromStdString(bitmapFile.string())));
 }
 
 struct TestDrives::State {

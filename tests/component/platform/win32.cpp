@@ -13,6 +13,8 @@
 
 // After the class library's headers, whose message constants the system's macros would rewrite.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 namespace sorvanetest {
 
@@ -117,6 +119,68 @@ bool SetLocalModifiedTime(const std::filesystem::path& path, std::tm local) {
     const bool done = SetFileTime(file, nullptr, &utc, &utc) != 0;
     CloseHandle(file);
     return done;
+}
+
+std::ostream& operator<<(std::ostream& out, const TPixels& pixels) {
+    return out << pixels.Width << " x " << pixels.Height << " pixels";
+}
+
+namespace {
+
+// Pixels drawn by Paint into a top-down 32-bit picture of the given size.
+template <class F>
+TPixels Capture(int width, int height, F&& paint) {
+    TPixels pixels{width, height, {}};
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dc || !target) throw std::runtime_error("cannot make a picture to draw into");
+    HGDIOBJ old = SelectObject(dc, target);
+    paint(dc);
+    GdiFlush();
+    const auto* words = static_cast<const uint32_t*>(bits);
+    for (int i = 0; i < width * height; ++i) pixels.Rgb.push_back(words[i] & 0xFFFFFFu);
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    return pixels;
+}
+
+}  // namespace
+
+TPixels PixelsOf(const host::TImageList& images, int index) {
+    HIMAGELIST list = host::widgetset::win32::NativeImages(&images);
+    int width = 0, height = 0;
+    if (!list || !ImageList_GetIconSize(list, &width, &height) || index < 0 ||
+        index >= ImageList_GetImageCount(list))
+        throw std::runtime_error("no image " + std::to_string(index) + " in the image list");
+    return Capture(width, height,
+                   [&](HDC dc) { ImageList_Draw(list, index, dc, 0, 0, ILD_NORMAL); });
+}
+
+TPixels PixelsOfFile(const std::filesystem::path& bitmapFile) {
+    HANDLE loaded =
+        LoadImageA(nullptr, bitmapFile.string().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    if (!loaded) throw std::runtime_error("cannot read the bitmap " + bitmapFile.string());
+    HBITMAP bitmap = static_cast<HBITMAP>(loaded);
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof(info), &info);
+    TPixels pixels = Capture(info.bmWidth, info.bmHeight, [&](HDC dc) {
+        HDC source = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(source, bitmap);
+        BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+    });
+    DeleteObject(bitmap);
+    return pixels;
 }
 
 namespace {
