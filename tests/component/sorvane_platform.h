@@ -7,10 +7,12 @@
 // A test names its drives by the letters it wants (C:, D: ...). Under Wine, C: and Z: are the
 // prefix's own and cannot be redefined, and whatever else the prefix lists stays in the tree
 // too. The test's letters are therefore moved onto free ones, in the same order and on the same
-// letter wherever that one is free (A: keeps its floppy-disk caption), and the views of the tree
-// the suites compare (Dump, FindNode, the masks and paths they record) translate between the
-// two and leave the system's own drives out. That keeps every comparison about the test's own
-// folders. On Linux the letters are the test's own, and nothing is translated.
+// letter wherever that one is free (A: keeps its floppy-disk caption); C: goes to B: when the
+// test leaves it free, so that the test's first drive stays the first one the component visits.
+// The views of the tree the suites compare (Dump, FindNode, TopLevel, the masks and paths they
+// record) translate between the two and leave the system's own drives out. That keeps every
+// comparison about the test's own folders. On Linux the letters are the test's own, and nothing
+// is translated.
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
