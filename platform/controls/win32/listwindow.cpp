@@ -3,7 +3,6 @@
 // costs it nothing; it asks for the cells it paints.
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <utility>
 
 #include "controls/win32/window.h"
@@ -179,16 +178,14 @@ class TNativeList final : public TWindowOf<TListWindow> {
         const_cast<TNativeList*>(this)->Sync();
         RECT r;
         if (!ListView_GetItemRect(Handle(), row, &r, LVIR_BOUNDS)) return false;
-        RECT client, seen;
+        RECT client;
         GetClientRect(Handle(), &client);
         if (HWND header = ListView_GetHeader(Handle())) {
             RECT h;
             if (IsWindowVisible(header) && GetWindowRect(header, &h))
                 client.top += h.bottom - h.top;  // rows under the header are not in sight
         }
-        if (!IntersectRect(&seen, &r, &client)) return false;
-        rect = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-        return true;
+        return InSight(r, client, rect);
     }
 
     int RowAt(int x, int y) const override {
@@ -325,12 +322,10 @@ class TNativeList final : public TWindowOf<TListWindow> {
         TListItems* rows = FList->Items();
         if (item.iItem < 0 || item.iItem >= rows->Count()) return;
         const TListItem* row = rows->Item(item.iItem);
-        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+        if (item.mask & LVIF_TEXT) {
             size_t length = 0;
             const char* text = TListViewEvents::CellText(row, item.iSubItem, length);
-            length = text ? std::min(length, static_cast<size_t>(item.cchTextMax - 1)) : 0;
-            if (length) std::memcpy(item.pszText, text, length);
-            item.pszText[length] = '\0';
+            CopyText(item.pszText, item.cchTextMax, text, length);
         }
         if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0) item.iImage = row->ImageIndex();
     }

@@ -2,7 +2,6 @@
 // their text, images and children when they paint, so the control holds no copy of a caption.
 // A node's children get items only once it is opened: the control looks an item up by a walk
 // over all of its items (under Wine), so 100,000 items made at once would cost it minutes.
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -161,11 +160,9 @@ class TNativeTree final : public TWindowOf<TTreeWindow> {
         HTREEITEM item = ItemOf(node);
         RECT r;
         if (!Live() || !item || !TreeView_GetItemRect(Handle(), item, &r, TRUE)) return false;
-        RECT client, seen;
+        RECT client;
         GetClientRect(Handle(), &client);
-        if (!IntersectRect(&seen, &r, &client)) return false;
-        rect = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-        return true;
+        return InSight(r, client, rect);
     }
 
     TTreeNode* NodeAt(int x, int y) const override {
@@ -384,12 +381,8 @@ class TNativeTree final : public TWindowOf<TTreeWindow> {
     void FillItem(TVITEMA& item) const {
         const auto* node = reinterpret_cast<const TTreeNode*>(item.lParam);
         if (!node) return;
-        if ((item.mask & TVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-            const String& text = node->Text();
-            const size_t length = std::min(text.size(), static_cast<size_t>(item.cchTextMax - 1));
-            std::memcpy(item.pszText, text.data(), length);
-            item.pszText[length] = '\0';
-        }
+        if (item.mask & TVIF_TEXT)
+            CopyText(item.pszText, item.cchTextMax, node->Text().data(), node->Text().size());
         if (item.mask & TVIF_IMAGE) item.iImage = node->ImageIndex();
         if (item.mask & TVIF_SELECTEDIMAGE) item.iSelectedImage = node->SelectedIndex();
         if (item.mask & TVIF_CHILDREN) item.cChildren = node->HasChildren() ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "controls/win32/window.h"
 
+#include <cstring>
 #include <utility>
 
 namespace host::widgetset::win32 {
@@ -202,6 +203,20 @@ HWND ParkingWindow() {
 HWND HandleOf(const TWindow* window) {
     const auto* native = dynamic_cast<const TNativeWindow*>(window);
     return native ? native->Handle() : nullptr;
+}
+
+void CopyText(char* buffer, int capacity, const char* text, size_t length) {
+    if (!buffer || capacity <= 0) return;
+    length = text ? std::min(length, static_cast<size_t>(capacity - 1)) : 0;
+    if (length) std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+}
+
+bool InSight(const RECT& item, const RECT& client, TRect& rect) {
+    RECT seen;
+    if (!IntersectRect(&seen, &item, &client)) return false;
+    rect = {item.left, item.top, item.right - item.left, item.bottom - item.top};
+    return true;
 }
 
 TNativeWindow* TNativeWindow::Of(HWND handle) {

@@ -160,5 +160,9 @@ HWND HandleOf(const TWindow* window);
 HIMAGELIST NativeImages(const TImageList* images);
 // The cursor Screen->Cursor asks for over the client areas; null while it is crDefault.
 HCURSOR ScreenCursorHandle(bool& overridden);
+// A native control's callback for a text: as much of text as the buffer holds, terminated.
+void CopyText(char* buffer, int capacity, const char* text, size_t length);
+// An item's rectangle, when some of it lies inside the client area; false when none does.
+bool InSight(const RECT& item, const RECT& client, TRect& rect);
 
 }  // namespace host::widgetset::win32
