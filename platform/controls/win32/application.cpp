@@ -57,6 +57,20 @@ LPCSTR CursorName(TCursor cursor) {
     }
 }
 
+// Handles the waiting messages that filter (PM_QS_* flags, or 0 for all) lets through. A quit
+// stops the pass and stays in the queue for the loop that waits for it.
+void DispatchWaiting(UINT filter) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | filter)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
 }  // namespace
 
 HCURSOR ScreenCursorHandle(bool& overridden) {
@@ -81,30 +95,14 @@ bool HaveMessageLoop() {
 // own): they are handled between full passes too, input and painting are left for a pass.
 void DeliverPostedCalls() {
     if (!(HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE)) return;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    win32::DispatchWaiting(PM_QS_POSTMESSAGE);
 }
 
 void ProcessMessages() {
     // Asking the queue costs a round trip to the window server under some systems: callers
     // space these passes out.
     if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop that waits for it
-            return;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    win32::DispatchWaiting(0);
 }
 
 int RunMessageLoop() {
