@@ -312,6 +312,13 @@ struct TKeyText {
     }
 };
 
+// How many of their first limit bytes keys a and b share.
+size_t SharedStart(const TKeyText& a, const TKeyText& b, size_t limit) {
+    size_t same = 0;
+    while (same < limit && a[same] == b[same]) ++same;
+    return same;
+}
+
 // -1, 0 or 1 as key a sorts before, with or after key b, which agree in their first from bytes.
 int CompareKeysFrom(const TKeyText& a, const TKeyText& b, size_t from) {
     const size_t common = std::min(a.Length, b.Length);
@@ -789,10 +796,7 @@ void TSearchState::ComputePrefixes() {
     size_t common = first.Length;
     for (const TSortItem& item : Order) {
         const TKeyText key = KeyOf(Entries[item.Index]);
-        const size_t limit = std::min(common, key.Length);
-        size_t same = 0;
-        while (same < limit && key[same] == first[same]) ++same;
-        common = same;
+        common = SharedStart(key, first, std::min(common, key.Length));
     }
     CommonPrefix = common;
     for (TSortItem& item : Order) item.Prefix = PrefixOf(KeyOf(Entries[item.Index]));
@@ -829,7 +833,6 @@ void ClearRecord(TSearchRec& F) {
     F.FindHandle.reset();
 }
 
-// Reads every entry of the open folder; false with errno when the folder cannot be read.
 // A folder found large gets room for as many entries as its size on disk suggests, so that its
 // entries are not copied again and again as their vectors grow. The guess may be high: room
 // never touched costs no memory.
@@ -845,6 +848,7 @@ void ReserveForLargeFolder(TSearchState& s) {
     s.Names.reserve(guess * nameBytes);
 }
 
+// Reads every entry of the open folder; false with errno when the folder cannot be read.
 // Each entry's prefix is taken from the start of its key as it is read, while its name is at
 // hand; only a folder whose keys all share a start (the common prefix) needs a second pass.
 bool ReadEntries(TSearchState& s) {
@@ -883,10 +887,7 @@ bool ReadEntries(TSearchState& s) {
             common = key.Length;
         } else if (common > 0) {
             const TKeyText first = s.KeyOf(s.Entries[s.Order.front().Index]);
-            const size_t limit = std::min(common, key.Length);
-            size_t same = 0;
-            while (same < limit && key[same] == first[same]) ++same;
-            common = same;
+            common = SharedStart(key, first, std::min(common, key.Length));
         }
         s.Order.push_back({s.PrefixOf(key), static_cast<uint32_t>(s.Entries.size())});
         s.Entries.push_back(e);

@@ -18,11 +18,12 @@ namespace {
 constexpr int kFilteredBits = faHidden | faSysFile | faVolumeID | faDirectory;
 
 // What a record reads of an entry, kept for every entry delivered: a copy of a record reads
-// its own entry after the search has moved on or been closed.
+// its own entry after the search has moved on or been closed. The time stays as the system
+// gives it: a search that reads no time pays no conversion per entry.
 struct TEntry {
     DWORD Attributes = 0;
     int64_t Size = 0;
-    int32_t Time = 0;
+    FILETIME Modified{};
 };
 
 // Packed local date and time of a file time (high word date, low word time); 0 for a time
@@ -40,7 +41,7 @@ TEntry EntryOf(const WIN32_FIND_DATAA& data) {
     e.Attributes = data.dwFileAttributes;
     e.Size =
         static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
-    e.Time = PackedLocalTime(data.ftLastWriteTime);
+    e.Modified = data.ftLastWriteTime;
     return e;
 }
 
@@ -94,7 +95,7 @@ TSearchSize::operator int64_t() const {
 template <>
 TSearchTime::operator int32_t() const {
     const TEntry* e = TSearchAccess::EntryOf(*FRec);
-    return e ? e->Time : 0;
+    return e ? PackedLocalTime(e->Modified) : 0;
 }
 
 namespace {
@@ -154,14 +155,9 @@ int FindFirst(const String& Path, int Attr, TSearchRec& F) {
 int FindNext(TSearchRec& F) {
     if (!F.FindHandle || F.FindHandle->Handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
     WIN32_FIND_DATAA data;
-    if (!FindNextFileA(F.FindHandle->Handle, &data)) {
-        const int error = static_cast<int>(GetLastError());
-        F.Name.clear();
-        TSearchAccess::Clear(F);
-        return error;
-    }
     const std::shared_ptr<TSearchState> state = F.FindHandle;
-    int error = DeliverMatching(state, data, F);
+    const int error = FindNextFileA(state->Handle, &data) ? DeliverMatching(state, data, F)
+                                                          : static_cast<int>(GetLastError());
     if (error) {
         F.Name.clear();
         TSearchAccess::Clear(F);
