@@ -1,6 +1,7 @@
 #include "controls/win32/window.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace host::widgetset::win32 {
@@ -123,11 +124,8 @@ LRESULT CALLBACK ContainerProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
                 bool handled = false;
                 LRESULT result = 0;
                 ReportExceptions([&] {
-                    if (!child->Router()) {
-                        result = child->Notify(header, handled);
-                        return;
-                    }
-                    TMessageRouter::TScope scope(child->Router());
+                    std::optional<TMessageRouter::TScope> scope;
+                    if (child->Router()) scope.emplace(child->Router());
                     result = child->Notify(header, handled);
                 });
                 if (handled) return result;
