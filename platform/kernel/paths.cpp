@@ -408,13 +408,13 @@ void MatchSpelling(const String& root, TNames& names, size_t from,
     }
     String folder = Join(root, names, from);
     for (size_t i = from; i < names.size(); ++i) {
-        String exact = Join(folder, {names[i]}, 1);
+        String exact = ChildPath(folder, names[i]);
         if (!Exists(exact)) {
             String spelled = FolderIndexCache().Find(folder, names[i]);
             if (spelled.empty()) return;
             names[i] = spelled;
         }
-        folder = Join(folder, {names[i]}, 1);
+        folder = ChildPath(folder, names[i]);
     }
 }
 
