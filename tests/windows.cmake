@@ -36,7 +36,8 @@ ludrane_warnings(test_support)
 # through the C library's locale of that name: one the machine lacks (en_US.UTF-8 here) leaves
 # every name outside ASCII unreachable, so the suites run under C.UTF-8, which exists everywhere.
 set(LUDRANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
-set(LUDRANE_WINE_TEST_ENV WINEPREFIX=${LUDRANE_WINE_PREFIX} WINEDEBUG=-all LC_ALL=C.UTF-8)
+set(LUDRANE_WINE_ENV WINEPREFIX=${LUDRANE_WINE_PREFIX} WINEDEBUG=-all)
+set(LUDRANE_WINE_TEST_ENV ${LUDRANE_WINE_ENV} LC_ALL=C.UTF-8)
 
 add_test(NAME wine_prefix COMMAND ${CMAKE_COMMAND} -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR}
     -DPREFIX=${LUDRANE_WINE_PREFIX} -P ${CMAKE_CURRENT_SOURCE_DIR}/wine_prefix.cmake)
@@ -77,7 +78,7 @@ add_test(NAME rtl_de COMMAND test_rtl --gtest_filter=FormatSettings.FollowTheUse
 # Wine writes the user's settings of the locale a program starts under into the prefix's registry,
 # where a program started meanwhile under another locale would read them: this one runs alone.
 set_tests_properties(rtl_de PROPERTIES ENVIRONMENT
-    "WINEPREFIX=${LUDRANE_WINE_PREFIX};WINEDEBUG=-all;LC_ALL=de_DE.UTF-8" RUN_SERIAL TRUE
+    "${LUDRANE_WINE_ENV};LC_ALL=de_DE.UTF-8" RUN_SERIAL TRUE
     FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
 add_subdirectory(package/win32)
 

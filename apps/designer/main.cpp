@@ -8,8 +8,6 @@
 //
 // PKG defaults to the package module beside the class library (where both are installed), or
 // in a build tree to the one built next to the designer.
-#include <dlfcn.h>
-
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +29,9 @@ bool IsFile(const std::filesystem::path& path) {
 
 // The folder of the class library the designer runs on.
 std::filesystem::path ClassLibraryFolder() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<const void*>(&host::LoadPackage), &info) || !info.dli_fname)
-        return {};
-    return std::filesystem::path(info.dli_fname).parent_path();
+    return std::filesystem::path(
+               host::ModuleFileOf(reinterpret_cast<const void*>(&host::LoadPackage)))
+        .parent_path();
 }
 
 // Installed, the package module lies beside the class library; in a build tree it is found

@@ -7,14 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "component_module.h"
 #include "controls/forms.h"
 #include "event_log.h"
 #include "explorer_form.h"
 #include "packages/packages.h"
 #include "widget_set_start.h"
-
-// The package unit's table, exported by the linked package module.
-extern "C" const host::TPackageInfoTable* TLudrane_GetPackageInfoTable();
 
 namespace {
 
@@ -51,16 +49,6 @@ Options Parse(int argc, char** argv) {
     return options;
 }
 
-// Starts the package's units for the program's lifetime, as a program built with run-time
-// packages does before it creates anything.
-class LinkedPackage {
-  public:
-    LinkedPackage() { host::PackageLoad(TLudrane_GetPackageInfoTable()); }
-    ~LinkedPackage() { host::PackageUnload(TLudrane_GetPackageInfoTable()); }
-    LinkedPackage(const LinkedPackage&) = delete;
-    LinkedPackage& operator=(const LinkedPackage&) = delete;
-};
-
 int Fail(const std::string& message) {
     std::fprintf(stderr, "ludrane-formexplorer: %s\n", message.c_str());
     return 1;
@@ -96,7 +84,7 @@ int main(int argc, char** argv) {
 
     formexplorer::WidgetSetStart widgetSet(argc, argv);
     try {
-        LinkedPackage package;
+        explorer::LinkedPackage package;
         formexplorer::ExplorerForm form(log);
         form.Show();
         return host::Application->Run();

@@ -1,22 +1,19 @@
 // ludrane-designer on Windows: a console program with the commands of every system; the palette
 // window is a form of the class library. PKG defaults to TLudrane.dll beside the program.
-#include <windows.h>
-
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "packages/packages.h"
 
 namespace {
 
 std::string DefaultPackage() {
-    char name[MAX_PATH + 1];
-    const DWORD length = GetModuleFileNameA(nullptr, name, sizeof name);
-    if (length == 0 || length >= sizeof name) return "TLudrane.dll";
-    return (std::filesystem::path(std::string(name, length)).parent_path() / "TLudrane.dll")
-        .string();
+    const std::filesystem::path program =
+        host::ModuleFileOf(reinterpret_cast<const void*>(&DefaultPackage));
+    return (program.parent_path() / "TLudrane.dll").string();
 }
 
 }  // namespace
