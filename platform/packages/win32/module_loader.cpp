@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "rtl/win32/system_message.h"
+
 namespace host {
 
 namespace {
@@ -12,16 +14,18 @@ namespace {
 }
 
 String SystemMessage(DWORD code) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    String message = length ? String(text, length) : String();
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.'))
-        message.pop_back();
+    const String message = SystemMessageText(code);
     return "error " + std::to_string(code) + (message.empty() ? "" : " (" + message + ")");
+}
+
+// The module whose image holds address, or null; its reference count stays as it is.
+::HMODULE ModuleAt(const void* address) {
+    ::HMODULE found = nullptr;
+    if (!GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            static_cast<const char*>(address), &found))
+        return nullptr;
+    return found;
 }
 
 String FileOfModule(::HMODULE module) {
@@ -57,13 +61,7 @@ String ModuleFile(HMODULE module) {
 
 std::function<bool(const void*)> ModuleContents(HMODULE module) {
     if (!module) return {};
-    return [module](const void* address) {
-        ::HMODULE found = nullptr;
-        return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                      GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                  static_cast<const char*>(address), &found) &&
-               found == Native(module);
-    };
+    return [module](const void* address) { return ModuleAt(address) == Native(module); };
 }
 
 // The user's locale, "de-DE", spelt de_DE.
@@ -77,12 +75,8 @@ String UserLocale() {
 }
 
 String ModuleFileOf(const void* address) {
-    ::HMODULE module = nullptr;
-    if (!GetModuleHandleExA(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            static_cast<const char*>(address), &module))
-        return {};
-    return FileOfModule(module);
+    const ::HMODULE module = ModuleAt(address);
+    return module ? FileOfModule(module) : String();
 }
 
 }  // namespace host

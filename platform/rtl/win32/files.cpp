@@ -10,6 +10,7 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/find_observer.h"
+#include "rtl/win32/system_message.h"
 
 namespace host {
 
@@ -118,15 +119,10 @@ void ClearRecord(TSearchRec& F) {
     TSearchAccess::Clear(F);
 }
 
-// The system's message for an error code, without its line break.
+// The system's message for an error code, or its number when the system has none.
 String SystemMessage(DWORD code) {
-    char text[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, text, sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                          text[length - 1] == ' ' || text[length - 1] == '.'))
-        --length;
-    return length ? String(text, length) : "error " + std::to_string(code);
+    String text = SystemMessageText(code);
+    return text.empty() ? "error " + std::to_string(code) : text;
 }
 
 DWORD AttributesOf(const String& path) {
