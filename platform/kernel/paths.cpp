@@ -247,10 +247,8 @@ class TFolderIndexCache {
         std::lock_guard<std::mutex> guard(FLock);
         for (const TFolderIndex& index : FIndexes) {
             if (index.Folder != folder) continue;
-            if (index.Device != st.st_dev || index.Inode != st.st_ino ||
-                index.Modified.tv_sec != st.st_mtim.tv_sec ||
-                index.Modified.tv_nsec != st.st_mtim.tv_nsec ||
-                index.BuiltAt <= st.st_mtim.tv_sec + 1 || index.Twinned.count(folded))
+            if (!Describes(index, st) || index.BuiltAt <= st.st_mtim.tv_sec + 1 ||
+                index.Twinned.count(folded))
                 return false;
             spelled = Lookup(index, key, folded);
             return !spelled.empty();
@@ -271,13 +269,17 @@ class TFolderIndexCache {
   private:
     static constexpr size_t kFolders = 16;
 
+    // Whether index was built from the folder as st finds it now: the same one, unchanged since.
+    static bool Describes(const TFolderIndex& index, const struct stat& st) {
+        return index.Device == st.st_dev && index.Inode == st.st_ino &&
+               index.Modified.tv_sec == st.st_mtim.tv_sec &&
+               index.Modified.tv_nsec == st.st_mtim.tv_nsec;
+    }
+
     TFolderIndex& Current(const String& folder, const struct stat& st) {
         for (auto it = FIndexes.begin(); it != FIndexes.end(); ++it) {
             if (it->Folder != folder) continue;
-            if (it->Device != st.st_dev || it->Inode != st.st_ino ||
-                it->Modified.tv_sec != st.st_mtim.tv_sec ||
-                it->Modified.tv_nsec != st.st_mtim.tv_nsec)
-                Rebuild(*it, st);
+            if (!Describes(*it, st)) Rebuild(*it, st);
             FIndexes.splice(FIndexes.begin(), FIndexes, it);
             return FIndexes.front();
         }
