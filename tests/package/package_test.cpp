@@ -6,11 +6,14 @@
 #include <QProcess>
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "classes/registry.h"
 #include "controls/comctrls.h"
 #include "extctrls/filectrl.h"
+#include "package_exports.h"
 #include "package_fixture.h"
 #include "packages/resources.h"
 #include "support/fixtures.h"
@@ -396,12 +399,11 @@ TEST(PackageModuleFileTest, ExportsEntryPointsAndTheComponentOnly) {
         const size_t name = line.find(' ', line.find(' ') + 1);
         if (name != std::string::npos) names.push_back(line.substr(name + 1));
     }
-    for (const char* entry :
-         {"Initialize", "Finalize", "GetPackageInfoTable", "TLudrane_GetPackageInfoTable",
-          "TLudrane_PackageLoad", "TLudrane_PackageUnload", "TLudrane_ModuleEntry",
-          "Ludrane_Register", "Ludrane_Initialization", "Ludrane_Finalization",
-          "Ludrane_TSorvaneClass", "Ludrane_GetTypeInfo", "vtable for Ludrane::TSorvane",
-          "Ludrane::TSorvane::execute()", "Ludrane::TSorvane::TSorvane(host::TComponent*)"})
+    std::vector<const char*> wanted(std::begin(packagetest::kPackageEntryPoints),
+                                    std::end(packagetest::kPackageEntryPoints));
+    wanted.insert(wanted.end(), {"vtable for Ludrane::TSorvane", "Ludrane::TSorvane::execute()",
+                                 "Ludrane::TSorvane::TSorvane(host::TComponent*)"});
+    for (const char* entry : wanted)
         EXPECT_NE(std::find(names.begin(), names.end(), entry), names.end()) << entry;
     for (const std::string& name : names) {
         const bool component = name.find("Ludrane::TSorvane") != std::string::npos;

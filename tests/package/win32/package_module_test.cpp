@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "classes/registry.h"
+#include "package/package_exports.h"
 #include "packages/packages.h"
 #include "packages/resources.h"
 
@@ -32,13 +35,11 @@ std::vector<std::string> ImportedModules(::HMODULE module) {
 
 TEST(WindowsPackageModule, ExportsTheEntryPointsTheRegistrationAndTheClass) {
     host::HMODULE module = host::LoadPackage(kPackage);
-    for (const char* name :
-         {"Initialize", "Finalize", "GetPackageInfoTable", "TLudrane_GetPackageInfoTable",
-          "TLudrane_PackageLoad", "TLudrane_PackageUnload", "TLudrane_ModuleEntry",
-          "Ludrane_Register", "Ludrane_Initialization", "Ludrane_Finalization",
-          "Ludrane_TSorvaneClass", "Ludrane_GetTypeInfo", "_ZTVN7Ludrane8TSorvaneE",
-          "_ZTIN7Ludrane8TSorvaneE", "_ZN7Ludrane8TSorvane7executeEv"})
-        EXPECT_NE(host::GetPackageProc(module, name), nullptr) << name;
+    std::vector<const char*> wanted(std::begin(packagetest::kPackageEntryPoints),
+                                    std::end(packagetest::kPackageEntryPoints));
+    wanted.insert(wanted.end(), {"_ZTVN7Ludrane8TSorvaneE", "_ZTIN7Ludrane8TSorvaneE",
+                                 "_ZN7Ludrane8TSorvane7executeEv"});
+    for (const char* name : wanted) EXPECT_NE(host::GetPackageProc(module, name), nullptr) << name;
     host::UnloadPackage(module);
 }
 
