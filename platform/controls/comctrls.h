@@ -108,6 +108,8 @@ class TTreeNodes {
     // Removes Count children of Parent (the top level when none) from First on.
     void RemoveRange(TTreeNode* Parent, int First, int Count);
     widgetset::TTreeWindow* Window() const;
+    // The window while it shows the nodes (changes are told to it), else none.
+    widgetset::TTreeWindow* LiveWindow() const;
 
     TCustomTreeView* FOwner;
     std::vector<std::unique_ptr<TTreeNode>> FRoots;
@@ -258,6 +260,8 @@ class TListItems {
     friend class TRowOrder;
     int IndexOfItem(const TListItem* item) const;
     widgetset::TListWindow* Window() const;
+    // The window while it shows the rows (changes are told to it), else none.
+    widgetset::TListWindow* LiveWindow() const;
 
     TListView* FOwner;
     std::vector<std::unique_ptr<TListItem>> FRows;

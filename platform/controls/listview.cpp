@@ -191,8 +191,8 @@ int TListItem::TSubItems::Add(const String& s) {
     WriteInt(tail.data(), static_cast<int32_t>(s.size()));
     tail += s;
     item->ReplaceText(static_cast<size_t>(item->FTextBytes), tail.data(), tail.size());
-    if (widgetset::TListWindow* window = item->FOwner->Window();
-        window && window->Live() && count + 1 < item->FOwner->FOwner->ColumnCount())
+    if (widgetset::TListWindow* window = item->FOwner->LiveWindow();
+        window && count + 1 < item->FOwner->FOwner->ColumnCount())
         window->CellChanged(item->Index(), count + 1, widgetset::TListWindow::TCellPart::Text);
     return count;
 }
@@ -227,7 +227,7 @@ void TListItem::SetCaption(const String& caption) {
         block.append(FText.get() + subItemsAt, static_cast<size_t>(FTextBytes) - subItemsAt);
     }
     ReplaceText(0, block.data(), block.size());
-    if (widgetset::TListWindow* window = FOwner->Window(); window && window->Live())
+    if (widgetset::TListWindow* window = FOwner->LiveWindow())
         window->CellChanged(Index(), 0, widgetset::TListWindow::TCellPart::Text);
     if (FOwner->FOwner) FOwner->FOwner->RowChanged(this, true);
 }
@@ -235,7 +235,7 @@ void TListItem::SetCaption(const String& caption) {
 void TListItem::SetImageIndex(int index) {
     if (index == FImageIndex) return;
     FImageIndex = index;
-    if (widgetset::TListWindow* window = FOwner->Window(); window && window->Live())
+    if (widgetset::TListWindow* window = FOwner->LiveWindow())
         window->CellChanged(Index(), 0, widgetset::TListWindow::TCellPart::Image);
 }
 
@@ -254,6 +254,11 @@ TListItems::~TListItems() = default;
 
 widgetset::TListWindow* TListItems::Window() const {
     return FOwner ? FOwner->FListWindow : nullptr;
+}
+
+widgetset::TListWindow* TListItems::LiveWindow() const {
+    widgetset::TListWindow* window = Window();
+    return window && window->Live() ? window : nullptr;
 }
 
 int TListItems::IndexOfItem(const TListItem* item) const {
@@ -284,24 +289,22 @@ void TListItems::EndUpdate() {
 
 void TListItems::Clear() {
     if (FRows.empty()) return;
-    widgetset::TListWindow* window = Window();
-    bool live = window && window->Live();
-    if (live) window->BeginClear();
+    widgetset::TListWindow* window = LiveWindow();
+    if (window) window->BeginClear();
     auto doomed = std::move(FRows);
     FRows.clear();
     ++FChangeStamp;
-    if (live) window->EndClear();
+    if (window) window->EndClear();
 }
 
 TListItem* TListItems::Add() {
     int row = Count();
     std::unique_ptr<TListItem> item(new TListItem(this));
-    widgetset::TListWindow* window = Window();
-    bool live = window && window->Live();
-    if (live) window->BeginInsert(row, row);
+    widgetset::TListWindow* window = LiveWindow();
+    if (window) window->BeginInsert(row, row);
     FRows.push_back(std::move(item));
     ++FChangeStamp;
-    if (live) window->EndInsert();
+    if (window) window->EndInsert();
     TListItem* added = FRows.back().get();
     if (FOwner) FOwner->RowChanged(added, false);
     return added;
@@ -316,13 +319,12 @@ TListItem* TListItems::Item(int index) const {
 void TListItems::Delete(int index) {
     if (index < 0 || index >= Count())
         throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-    widgetset::TListWindow* window = Window();
-    bool live = window && window->Live();
-    if (live) window->BeginRemove(index, index);
+    widgetset::TListWindow* window = LiveWindow();
+    if (window) window->BeginRemove(index, index);
     std::unique_ptr<TListItem> doomed = std::move(FRows[static_cast<size_t>(index)]);
     FRows.erase(FRows.begin() + index);
     ++FChangeStamp;
-    if (live) window->EndRemove();
+    if (window) window->EndRemove();
 }
 
 // ---- list view ----

@@ -79,21 +79,21 @@ std::vector<std::unique_ptr<TTreeNode>>& TTreeNode::Siblings() const {
 void TTreeNode::SetText(const String& text) {
     if (text == FText) return;
     FText = text;
-    if (widgetset::TTreeWindow* window = FOwner->Window(); window && window->Live())
+    if (widgetset::TTreeWindow* window = FOwner->LiveWindow())
         window->NodeChanged(this, widgetset::TTreeWindow::TNodePart::Text);
 }
 
 void TTreeNode::SetImageIndex(int index) {
     if (index == FImageIndex) return;
     FImageIndex = static_cast<int16_t>(index);
-    if (widgetset::TTreeWindow* window = FOwner->Window(); window && window->Live())
+    if (widgetset::TTreeWindow* window = FOwner->LiveWindow())
         window->NodeChanged(this, widgetset::TTreeWindow::TNodePart::Images);
 }
 
 void TTreeNode::SetSelectedIndex(int index) {
     if (index == FSelectedIndex) return;
     FSelectedIndex = static_cast<int16_t>(index);
-    if (widgetset::TTreeWindow* window = FOwner->Window(); window && window->Live())
+    if (widgetset::TTreeWindow* window = FOwner->LiveWindow())
         window->NodeChanged(this, widgetset::TTreeWindow::TNodePart::Images);
 }
 
@@ -193,6 +193,11 @@ widgetset::TTreeWindow* TTreeNodes::Window() const {
     return FOwner ? FOwner->FTreeWindow : nullptr;
 }
 
+widgetset::TTreeWindow* TTreeNodes::LiveWindow() const {
+    widgetset::TTreeWindow* window = Window();
+    return window && window->Live() ? window : nullptr;
+}
+
 void TTreeNodes::BeginUpdate() {
     if (++FUpdateCount == 1)
         if (widgetset::TTreeWindow* window = Window()) window->Freeze();
@@ -207,15 +212,14 @@ void TTreeNodes::EndUpdate() {
 void TTreeNodes::Clear() {
     if (FRoots.empty()) return;
     bool hadSelection = FOwner->FSelected != nullptr;
-    widgetset::TTreeWindow* window = Window();
-    bool live = window && window->Live();
-    if (live) window->BeginClear();
+    widgetset::TTreeWindow* window = LiveWindow();
+    if (window) window->BeginClear();
     FOwner->StoreSelected(nullptr);
     auto doomed = std::move(FRoots);
     FRoots.clear();
     FCount = 0;
     ++FDeletionStamp;
-    if (live) window->EndClear();
+    if (window) window->EndClear();
     doomed.clear();
     if (hadSelection) FOwner->SelectionChanged(false);
 }
@@ -230,12 +234,11 @@ TTreeNode* TTreeNodes::AddChild(TTreeNode* Parent, const String& S) {
     int row = static_cast<int>(list.size());
     std::unique_ptr<TTreeNode> node(new TTreeNode(this, Parent, S));
     node->FIndex = row;
-    widgetset::TTreeWindow* window = Window();
-    bool live = window && window->Live();
-    if (live) window->BeginInsert(Parent, row, row);
+    widgetset::TTreeWindow* window = LiveWindow();
+    if (window) window->BeginInsert(Parent, row, row);
     list.push_back(std::move(node));
     ++FCount;
-    if (live) window->EndInsert();
+    if (window) window->EndInsert();
     return list.back().get();
 }
 
@@ -252,9 +255,8 @@ void TTreeNodes::RemoveRange(TTreeNode* Parent, int First, int Count) {
         selectionGone |= widgetset::TTreeViewEvents::InSubtree(FOwner->FSelected,
                                                                list[static_cast<size_t>(i)].get());
 
-    widgetset::TTreeWindow* window = Window();
-    bool live = window && window->Live();
-    if (live) window->BeginRemove(Parent, First, last, selectionGone);
+    widgetset::TTreeWindow* window = LiveWindow();
+    if (window) window->BeginRemove(Parent, First, last, selectionGone);
     if (selectionGone) FOwner->StoreSelected(nullptr);
     // The nodes stay allocated until the view has seen the removal.
     std::vector<std::unique_ptr<TTreeNode>> doomed;
@@ -268,7 +270,7 @@ void TTreeNodes::RemoveRange(TTreeNode* Parent, int First, int Count) {
     ++FDeletionStamp;
     bool collapseParent = Parent && list.empty() && Parent->FExpanded;
     if (collapseParent) Parent->FExpanded = false;
-    if (live) {
+    if (window) {
         window->EndRemove();
         if (collapseParent) window->SetExpanded(Parent, false);
     }
