@@ -15,10 +15,6 @@ namespace host::qt {
 
 namespace {
 
-QString ToQString(const char* s, size_t length) {
-    return QString::fromUtf8(s, static_cast<qsizetype>(length));
-}
-
 Qt::Alignment AlignmentOf(TAlignment a) {
     switch (a) {
         case TAlignment::taRightJustify:
@@ -108,7 +104,7 @@ class TListModel : public QAbstractItemModel {
             section >= FList->ColumnCount())
             return {};
         const TListColumn& column = FList->Column(section);
-        if (role == Qt::DisplayRole) return ToQString(column.Caption.data(), column.Caption.size());
+        if (role == Qt::DisplayRole) return ToQString(column.Caption);
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(AlignmentOf(column.Alignment));
         return {};

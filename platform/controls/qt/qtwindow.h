@@ -15,8 +15,11 @@
 
 namespace host::qt {
 
+inline QString ToQString(const char* s, size_t length) {
+    return QString::fromUtf8(s, static_cast<qsizetype>(length));
+}
 inline QString ToQString(const String& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    return ToQString(s.data(), s.size());
 }
 
 // The event filter of a control's widgets. A dead control's widgets only wait for their
