@@ -262,7 +262,7 @@ QVariant TTreeModel::data(const QModelIndex& index, int role) const {
 bool TTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     TTreeNode* node = NodeOf(index);
     if (!FTree || !node || role != Qt::EditRole) return false;
-    node->SetText(value.toString().toStdString());
+    widgetset::TTreeViewEvents::CaptionEdited(node, value.toString().toStdString());
     return true;
 }
 
